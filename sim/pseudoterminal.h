@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+class QSocketNotifier;
+
+// The controller's end of a pseudo-terminal. The tool opens slavePath() as its serial port;
+// everything written here arrives at the tool, and everything the tool writes comes out of
+// received(). The pair is kept raw (no echo, no line-end translation) so the bytes on the
+// line are exactly the bytes each side wrote.
+class PseudoTerminal : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit PseudoTerminal(QObject *parent = nullptr);
+    ~PseudoTerminal() override;
+
+    bool open(QString *error = nullptr);
+    bool isOpen() const { return m_master >= 0; }
+    QString slavePath() const { return m_slavePath; }
+
+    // Queues data for the tool and writes as much as the line takes now; the rest leaves
+    // from the event loop as the tool reads, so a slow reader in the same thread (a test)
+    // never deadlocks us. Returns false once the line has failed.
+    bool write(QByteArrayView data);
+    qsizetype pendingBytes() const { return m_outQueue.size() - m_outSent; }
+
+    // Closes the controller's end: the tool sees the line hang up, as when a USB adapter
+    // is pulled.
+    void hangUp();
+
+signals:
+    void received(const QByteArray &data);
+    // Everything queued so far has been handed to the line.
+    void drained();
+
+private:
+    void readAvailable();
+    void flush();
+
+    int m_master = -1;
+    // Our own descriptor of the slave, held so that the tool closing and reopening its port
+    // does not hang up the line on our side.
+    int m_slaveKeepAlive = -1;
+    QString m_slavePath;
+    QSocketNotifier *m_notifier = nullptr;
+    QSocketNotifier *m_writeNotifier = nullptr;
+    QByteArray m_outQueue;
+    qsizetype m_outSent = 0;
+};

@@ -1,0 +1,1 @@
+#include "quickcommands.h"
