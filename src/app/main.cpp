@@ -1,1 +1,15 @@
-int main() { return 0; }
+#include "app/tformprogram.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("quellnode-tools"));
+    QApplication::setApplicationDisplayName(QStringLiteral("QuellnodeTools"));
+    QApplication::setDesktopFileName(QStringLiteral("org.quellnode.QuellnodeTools"));
+
+    TFormProgram window;
+    window.show();
+    return app.exec();
+}

@@ -1,1 +1,129 @@
 #include "seriallink.h"
+
+#include "portname.h"
+
+#include <poll.h>
+
+SerialLink::SerialLink(QObject *parent) : QObject(parent)
+{
+    connect(&m_port, &QSerialPort::readyRead, this, &SerialLink::deliver);
+    connect(&m_port, &QSerialPort::errorOccurred, this, &SerialLink::onError);
+    m_hangUpCheck.setInterval(250);
+    connect(&m_hangUpCheck, &QTimer::timeout, this, &SerialLink::checkHangUp);
+}
+
+SerialLink::~SerialLink()
+{
+    m_port.close();
+}
+
+bool SerialLink::open(const QString &portName)
+{
+    m_devicePath = PortName::devicePath(portName);
+    m_error.clear();
+    m_port.setPortName(m_devicePath);
+    m_port.setBaudRate(QSerialPort::Baud115200);
+    m_port.setDataBits(QSerialPort::Data8);
+    m_port.setParity(QSerialPort::NoParity);
+    m_port.setStopBits(QSerialPort::OneStop);
+    m_port.setFlowControl(QSerialPort::NoFlowControl);
+    if (!m_port.open(QIODevice::ReadWrite)) {
+        m_error = PortName::openErrorText(m_devicePath);
+        return false;
+    }
+    m_lossQueued = false;
+    m_writeFailureQueued = false;
+    m_hangUpCheck.start();
+    return true;
+}
+
+void SerialLink::close()
+{
+    if (!m_port.isOpen())
+        return;
+    // Whatever already arrived belongs to the console, even when the user closes the port.
+    const QByteArray rest = m_port.readAll();
+    if (!rest.isEmpty())
+        m_held.append(rest);
+    m_hangUpCheck.stop();
+    m_port.close();
+    deliver();
+}
+
+bool SerialLink::send(const QByteArray &bytes)
+{
+    if (!m_port.isOpen())
+        return false;
+    if (m_port.write(bytes) != bytes.size()) {
+        reportWriteFailure(m_port.errorString());
+        return false;
+    }
+    return true;
+}
+
+void SerialLink::deliver()
+{
+    if (m_delivering)
+        return; // the running delivery picks these bytes up when its handler returns
+    m_delivering = true;
+    for (;;) {
+        QByteArray chunk;
+        if (!m_held.isEmpty())
+            chunk = m_held.takeFirst();
+        else if (m_port.isOpen() && m_port.bytesAvailable() > 0)
+            chunk = m_port.readAll();
+        if (chunk.isEmpty())
+            break;
+        emit received(chunk);
+    }
+    m_delivering = false;
+}
+
+void SerialLink::checkHangUp()
+{
+    pollfd pfd{int(m_port.handle()), POLLIN, 0};
+    if (pfd.fd < 0 || ::poll(&pfd, 1, 0) <= 0)
+        return;
+    if (pfd.revents & (POLLHUP | POLLERR | POLLNVAL))
+        loseDevice(QStringLiteral("Hang-up"));
+}
+
+void SerialLink::onError(QSerialPort::SerialPortError error)
+{
+    switch (error) {
+    case QSerialPort::ReadError:
+    case QSerialPort::ResourceError:
+        // Reported from inside the port's own read handler, and possibly thousands of times
+        // a second: handle it once, outside.
+        if (!m_lossQueued && m_port.isOpen()) {
+            m_lossQueued = true;
+            const QString reason = m_port.errorString();
+            QTimer::singleShot(0, this, [this, reason] { loseDevice(reason); });
+        }
+        break;
+    case QSerialPort::WriteError:
+        reportWriteFailure(m_port.errorString());
+        break;
+    default:
+        break;
+    }
+}
+
+void SerialLink::loseDevice(const QString &reason)
+{
+    if (!m_port.isOpen())
+        return;
+    close();
+    emit deviceLost(reason);
+}
+
+void SerialLink::reportWriteFailure(const QString &reason)
+{
+    if (m_writeFailureQueued)
+        return;
+    m_writeFailureQueued = true;
+    QTimer::singleShot(0, this, [this, reason] {
+        emit writeFailed(reason);
+        m_writeFailureQueued = false;
+    });
+}

@@ -1,1 +1,69 @@
 #pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QSerialPort>
+#include <QString>
+#include <QTimer>
+
+// The one owner of the serial port: 115200 baud, 8 data bits, no parity, one stop bit, no
+// flow control. It maps the port box's text to a device, opens and closes it, writes each
+// command in one write, and hands received bytes on one chunk at a time.
+//
+// Receiving never re-enters: while a received() handler runs (and anything it opens, a modal
+// dialog included), no further chunk is delivered; bytes that arrive meanwhile follow, all of
+// them and in order, as soon as the handler returns. QIODevice::readyRead is not emitted again
+// for bytes that arrive inside a nested event loop of its own slot, so after each delivery the
+// link itself reads what is waiting.
+//
+// A device that vanishes (a pulled USB adapter, the far end of a pseudo-terminal closed) shows
+// up as a read or resource error, often repeated in a tight loop, or only as a hang-up: the
+// link then closes the port once and reports deviceLost(). Bytes received before stay
+// delivered.
+class SerialLink : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit SerialLink(QObject *parent = nullptr);
+    ~SerialLink() override;
+
+    bool isOpen() const { return m_port.isOpen(); }
+    QString devicePath() const { return m_devicePath; }
+
+    // Opens the device named by the port box text; on failure errorString() holds
+    // "Could not open device " and the device path tried.
+    bool open(const QString &portName);
+    void close();
+    QString errorString() const { return m_error; }
+    // Bytes read from the device and not yet delivered.
+    qint64 bytesWaiting() const { return m_port.isOpen() ? m_port.bytesAvailable() : 0; }
+
+    // One command line in one write. A failure is reported through writeFailed().
+    bool send(const QByteArray &bytes);
+
+signals:
+    void received(const QByteArray &chunk);
+    void deviceLost(const QString &reason);
+    void writeFailed(const QString &reason);
+
+private:
+    void deliver();
+    void onError(QSerialPort::SerialPortError error);
+    void checkHangUp();
+    void loseDevice(const QString &reason);
+    void reportWriteFailure(const QString &reason);
+
+    QSerialPort m_port;
+    // Newer Qt versions may spin on a hung-up line without reporting any error, so the
+    // descriptor is also asked now and then whether the far end is still there.
+    QTimer m_hangUpCheck;
+    QString m_devicePath;
+    QString m_error;
+    bool m_delivering = false;
+    bool m_lossQueued = false;
+    bool m_writeFailureQueued = false;
+    // Bytes taken out of the port when it had to be closed in the middle of a delivery.
+    QList<QByteArray> m_held;
+};

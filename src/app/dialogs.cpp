@@ -1,0 +1,53 @@
+#include "dialogs.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+
+namespace Dialogs {
+
+namespace {
+
+bool askYesNo(QWidget *parent, QMessageBox::Icon icon, const QString &caption,
+              const QString &text)
+{
+    QMessageBox box(icon, caption, text, QMessageBox::Yes | QMessageBox::No, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes;
+}
+
+} // namespace
+
+bool warningYesNo(QWidget *parent, const QString &text)
+{
+    return askYesNo(parent, QMessageBox::Warning, QStringLiteral("Ostrzeżenie"), text);
+}
+
+bool questionYesNo(QWidget *parent, const QString &caption, const QString &text)
+{
+    return askYesNo(parent, QMessageBox::Question, caption, text);
+}
+
+QString inputText(QWidget *parent, const QString &caption, const QString &prompt,
+                  const QString &preset, bool masked)
+{
+    QInputDialog dialog(parent);
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setWindowTitle(caption);
+    dialog.setLabelText(prompt);
+    dialog.setTextValue(preset);
+    dialog.setTextEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
+    return dialog.exec() == QDialog::Accepted ? dialog.textValue() : preset;
+}
+
+void notice(QWidget *parent, const QString &text)
+{
+    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text,
+                    QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+} // namespace Dialogs

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// The modal questions, inputs and notices of the window, all real Qt dialogs (a test answers
+// them through QApplication::activeModalWidget()). Texts are shown as plain text.
+namespace Dialogs {
+
+// A warning with Yes and No; true only for Yes.
+bool warningYesNo(QWidget *parent, const QString &text);
+
+// A question with Yes and No under its own caption; true only for Yes.
+bool questionYesNo(QWidget *parent, const QString &caption, const QString &text);
+
+// A one-line input. OK returns the field's text, Cancel returns the preset.
+QString inputText(QWidget *parent, const QString &caption, const QString &prompt,
+                  const QString &preset, bool masked = false);
+
+// A notice with OK.
+void notice(QWidget *parent, const QString &text);
+
+} // namespace Dialogs

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+
+class QWidget;
+
+// Answers the program's modal dialogs from a test, in the order they appear. Each expected
+// answer is applied to the next modal widget (QApplication::activeModalWidget()); a dialog
+// that nobody expected is recorded and rejected, so a wrong guess fails the test instead of
+// hanging it.
+class ModalAnswerer : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Answer = std::function<void(QWidget *)>;
+
+    ModalAnswerer();
+
+    void expect(Answer answer) { m_answers.append(std::move(answer)); }
+
+    // Ready-made answers.
+    static Answer button(int standardButton); // a QMessageBox button
+    static Answer input(const QString &text); // type into a QInputDialog and press OK
+    static Answer reject();                   // Cancel / close
+    static Answer saveAs(const QString &path); // a QFileDialog
+
+    // The caption and text of every dialog seen, as "caption|text".
+    const QStringList &seen() const { return m_seen; }
+    int unexpected() const { return m_unexpected; }
+    bool allUsed() const { return m_answers.isEmpty(); }
+
+private:
+    void poll();
+
+    QTimer m_timer;
+    QList<Answer> m_answers;
+    QStringList m_seen;
+    int m_unexpected = 0;
+    QPointer<QWidget> m_last;
+};
