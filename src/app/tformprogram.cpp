@@ -7,6 +7,8 @@
 
 #include "protocol/command.h"
 #include "protocol/quickcommands.h"
+#include "replies/replyscanner.h"
+#include "replies/settingsdump.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -141,11 +143,34 @@ void TFormProgram::OpenComBtnClick()
 bool TFormProgram::connectionGuard()
 {
     while (!m_link.isOpen()) {
-        if (!Dialogs::warningYesNo(this, GuardQuestion))
+        m_asking = true;
+        const bool yes = Dialogs::warningYesNo(this, GuardQuestion);
+        m_asking = false;
+        if (!yes)
             return false;
         OpenComBtnClick();
     }
     return true;
+}
+
+int TFormProgram::activePageIndex() const
+{
+    return m_ui->PageControl->currentIndex();
+}
+
+void TFormProgram::PageControlChange()
+{
+    PageControlChange(activePageIndex());
+}
+
+void TFormProgram::setClearButtonEnabled(bool enabled)
+{
+    m_ui->ClearBtn->setEnabled(enabled);
+}
+
+QString TFormProgram::rebootDelayText() const
+{
+    return QString(); // the Control panel's delay field arrives with that page
 }
 
 void TFormProgram::sendLine(const QString &command)
@@ -282,6 +307,20 @@ void TFormProgram::MemoChange()
     m_ui->Memo->followEnd();
     if (m_console.isEmpty())
         return;
+    // Everything is decided from the text as it is now; the login below may open dialogs,
+    // during which nothing more is received.
+    const ReplyScanner::Result found = ReplyScanner::scan(m_console.bytes());
+    if (found.loginPrompt)
+        zalogujClick();
+    if (found.settingsItems)
+        applySettingsDump(*found.settingsItems);
+}
+
+void TFormProgram::applySettingsDump(const QList<QByteArray> &items)
+{
+    const SettingsDump::Outcome outcome = SettingsDump::apply(m_settings, items);
+    if (outcome.failed())
+        throw OperationError(outcome.errorText);
 }
 
 void TFormProgram::deviceLost(const QString &reason)

@@ -2,6 +2,8 @@
 
 #include "link/consolebuffer.h"
 #include "link/seriallink.h"
+#include "panels/panelcontext.h"
+#include "replies/settings.h"
 
 #include <QMainWindow>
 
@@ -17,7 +19,7 @@ struct QuickCommand;
 // them: serial port -> console buffer -> console view and reply scanner; control -> command
 // line -> serial port. Every handler runs through the application-wide error handler, so an
 // error ends that handler with an error box and the program goes on.
-class TFormProgram : public QMainWindow
+class TFormProgram : public QMainWindow, public PanelContext
 {
     Q_OBJECT
 
@@ -26,18 +28,24 @@ public:
     ~TFormProgram() override;
 
     const ConsoleBuffer &console() const { return m_console; }
+    // The controller's settings as last reported in a settings dump.
+    const Settings &settings() const override { return m_settings; }
     SerialLink &link() { return m_link; }
     TFormLicencje *aboutWindow() const { return m_about; }
 
-    // Runs the connection guard: true when the port is open (opened now if the user agreed),
-    // false when the user declined. A failed open throws the open error.
-    bool connectionGuard();
+    // PanelContext: the connection guard, command lines and the shared state of the pages.
+    bool connectionGuard() override;
+    bool isAskingToConnect() const override { return m_asking; }
+    void sendLine(const QString &command) override;
+    void ReadSettingsProtect() override;
+    void PageControlChange() override;
+    int activePageIndex() const override;
+    void setClearButtonEnabled(bool enabled) override;
+    QString rebootDelayText() const override;
+    QWidget *dialogParent() override { return this; }
+
     // The connection guard, then one command line (CR LF) in one write.
     void sendGuarded(const QString &command);
-    // The command line alone, for handlers that ran the guard themselves.
-    void sendLine(const QString &command);
-    // The connection guard, then "setread".
-    void ReadSettingsProtect();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -64,10 +72,13 @@ private:
     void settingsresetClick();
     void LazSerialRxData(const QByteArray &chunk);
     void MemoChange();
+    void applySettingsDump(const QList<QByteArray> &items);
     void deviceLost(const QString &reason);
 
     std::unique_ptr<Ui::TFormProgram> m_ui;
     ConsoleBuffer m_console;
+    Settings m_settings;
     SerialLink m_link;
     TFormLicencje *m_about = nullptr;
+    bool m_asking = false;
 };

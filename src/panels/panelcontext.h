@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+class Settings;
+
+// What a tab page needs from the main window. The pages build commands from their controls;
+// the window owns the serial link, the connection guard and the settings record.
+class PanelContext
+{
+public:
+    virtual ~PanelContext() = default;
+
+    // The connection guard: true when the port is open (opened now if the user agreed),
+    // false when the user declined. A failed open throws OperationError with the open error,
+    // which ends the calling handler (see ErrorHandler::run).
+    virtual bool connectionGuard() = 0;
+    // True while the guard's question is on the screen (so timers can skip their tick).
+    virtual bool isAskingToConnect() const = 0;
+    // Writes one command line: the text as UTF-8 followed by CR LF, in one write. No guard.
+    virtual void sendLine(const QString &command) = 0;
+    // The guard, then "setread".
+    virtual void ReadSettingsProtect() = 0;
+    // Runs the page-change requests for the page that is active now.
+    virtual void PageControlChange() = 0;
+    // Index of the active page of PageControl (the hidden Scheduler page counts: Console is 6).
+    virtual int activePageIndex() const = 0;
+    // The controller's settings as last reported.
+    virtual const Settings &settings() const = 0;
+    // The console's clear button follows the Control panel's auto-refresh.
+    virtual void setClearButtonEnabled(bool enabled) = 0;
+    // The reboot delay field EdTime1 of the Control panel, also read by the Numbers page.
+    virtual QString rebootDelayText() const = 0;
+    // Parent for the pages' dialogs.
+    virtual QWidget *dialogParent() = 0;
+};

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "panels/panelcontext.h"
+#include "replies/settings.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+// A stand-in for the main window in page tests: it records every line a page writes (with
+// its CR LF, as the wire would carry it) and plays the connection guard without a port.
+class FakeContext : public PanelContext
+{
+public:
+    // Port state and the answers the guard gets while the port is closed, in order
+    // (true = Yes, which "opens" the port). With no answer left the guard declines.
+    bool portOpen = true;
+    QList<bool> guardAnswers;
+    int guardQuestions = 0;
+    bool failOpen = false; // a Yes then fails to open
+
+    QByteArray wire;            // everything written, framing included
+    int readSettingsCalls = 0;  // "setread" requests (also on the wire)
+    int pageChangeCalls = 0;
+    int activePage = 0;
+    bool clearEnabled = true;
+    QString delay = QStringLiteral("3");
+    Settings record;
+    QWidget parent;
+
+    bool connectionGuard() override;
+    bool isAskingToConnect() const override { return m_asking; }
+    void sendLine(const QString &command) override { wire += command.toUtf8() + "\r\n"; }
+    void ReadSettingsProtect() override
+    {
+        ++readSettingsCalls;
+        if (connectionGuard())
+            sendLine(QStringLiteral("setread"));
+    }
+    void PageControlChange() override { ++pageChangeCalls; }
+    int activePageIndex() const override { return activePage; }
+    const Settings &settings() const override { return record; }
+    void setClearButtonEnabled(bool enabled) override { clearEnabled = enabled; }
+    QString rebootDelayText() const override { return delay; }
+    QWidget *dialogParent() override { return &parent; }
+
+private:
+    bool m_asking = false;
+};
