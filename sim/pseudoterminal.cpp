@@ -5,12 +5,18 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
-PseudoTerminal::PseudoTerminal(QObject *parent) : QObject(parent) {}
+PseudoTerminal::PseudoTerminal(QObject *parent) : QObject(parent)
+{
+}
 
-PseudoTerminal::~PseudoTerminal() { hangUp(); }
+PseudoTerminal::~PseudoTerminal()
+{
+    hangUp();
+}
 
 bool PseudoTerminal::open(QString *error)
 {
@@ -77,6 +83,14 @@ void PseudoTerminal::flush()
     m_outQueue.clear();
     m_outSent = 0;
     emit drained();
+}
+
+qsizetype PseudoTerminal::unreadBytes() const
+{
+    int waiting = 0;
+    if (m_slaveKeepAlive < 0 || ::ioctl(m_slaveKeepAlive, FIONREAD, &waiting) != 0)
+        return 0;
+    return waiting;
 }
 
 void PseudoTerminal::hangUp()

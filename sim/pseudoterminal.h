@@ -27,6 +27,8 @@ public:
     // never deadlocks us. Returns false once the line has failed.
     bool write(QByteArrayView data);
     qsizetype pendingBytes() const { return m_outQueue.size() - m_outSent; }
+    // Bytes handed to the line that the tool has not read yet. Hanging up discards them.
+    qsizetype unreadBytes() const;
 
     // Closes the controller's end: the tool sees the line hang up, as when a USB adapter
     // is pulled.

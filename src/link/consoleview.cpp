@@ -2,13 +2,643 @@
 
 #include "consolebuffer.h"
 
-ConsoleView::ConsoleView(QWidget *parent) : QAbstractScrollArea(parent) {}
+#include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QScrollBar>
+
+#include <cmath>
+
+namespace {
+// Space around the text, as QPlainTextEdit's document margin.
+constexpr int kMargin = 4;
+// Display work (scroll bar, follow, repaint) runs at most once per frame, not per chunk.
+constexpr int kSyncIntervalMs = 16;
+constexpr int kAutoScrollIntervalMs = 50;
+// Scroll bar values are ints; keep well inside their range.
+constexpr qint64 kScrollSteps = qint64(1) << 30;
+// A mouse selection goes to the X11 primary selection only up to this size: decoding a
+// gigabyte on every mouse release would stall the window.
+constexpr qint64 kPrimarySelectionLimit = 1 << 20;
+
+bool isWordByte(uchar b)
+{
+    return b >= 0x80 || (b >= '0' && b <= '9') || (b >= 'a' && b <= 'z') ||
+           (b >= 'A' && b <= 'Z') || b == '_';
+}
+
+bool isContinuation(uchar b)
+{
+    return (b & 0xc0) == 0x80;
+}
+} // namespace
+
+ConsoleView::ConsoleView(QWidget *parent) : QAbstractScrollArea(parent), m_layout(QFont())
+{
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+
+    QPalette palette = viewport()->palette();
+    palette.setColor(QPalette::Base, Qt::black);
+    palette.setColor(QPalette::Text, QColor(0, 128, 0));
+    palette.setColor(QPalette::PlaceholderText, QColor(128, 128, 128));
+    viewport()->setPalette(palette);
+
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(11);
+    setFont(font);
+    applyFont();
+
+    m_syncTimer.setSingleShot(true);
+    m_syncTimer.setInterval(kSyncIntervalMs);
+    connect(&m_syncTimer, &QTimer::timeout, this, &ConsoleView::sync);
+    m_autoScrollTimer.setInterval(kAutoScrollIntervalMs);
+    connect(&m_autoScrollTimer, &QTimer::timeout, this, &ConsoleView::autoScroll);
+
+    verticalScrollBar()->setSingleStep(1);
+    updateScrollBar();
+}
+
 ConsoleView::~ConsoleView() = default;
 
-void ConsoleView::setBuffer(const ConsoleBuffer *buffer) { m_buffer = buffer; }
-QString ConsoleView::placeholderText() const { return m_placeholder; }
-void ConsoleView::setPlaceholderText(const QString &text) { m_placeholder = text; }
-void ConsoleView::followEnd() {}
-QString ConsoleView::selectedText() const { return {}; }
-void ConsoleView::selectAll() {}
-void ConsoleView::copy() const {}
+void ConsoleView::setBuffer(const ConsoleBuffer *buffer)
+{
+    if (m_buffer)
+        disconnect(m_buffer, nullptr, this, nullptr);
+    m_buffer = buffer;
+    if (m_buffer) {
+        connect(m_buffer, &ConsoleBuffer::appended, this, &ConsoleView::onAppended);
+        connect(m_buffer, &ConsoleBuffer::cleared, this, &ConsoleView::onCleared);
+        connect(m_buffer, &QObject::destroyed, this, [this] {
+            m_buffer = nullptr;
+            onCleared();
+        });
+    }
+    clearSelection();
+    m_topRow = 0;
+    relayout();
+    followEnd();
+}
+
+QString ConsoleView::placeholderText() const
+{
+    return m_placeholder;
+}
+
+void ConsoleView::setPlaceholderText(const QString &text)
+{
+    if (m_placeholder == text)
+        return;
+    m_placeholder = text;
+    if (textSize() == 0)
+        viewport()->update();
+}
+
+void ConsoleView::followEnd()
+{
+    m_followPending = true;
+    scheduleSync();
+}
+
+void ConsoleView::setSelection(qint64 start, qint64 end)
+{
+    const qint64 size = textSize();
+    start = std::clamp<qint64>(start, 0, size);
+    end = std::clamp<qint64>(end, 0, size);
+    if (start == m_anchor && end == m_cursor)
+        return;
+    m_anchor = start;
+    m_cursor = end;
+    viewport()->update();
+    emit selectionChanged();
+}
+
+void ConsoleView::clearSelection()
+{
+    setSelection(m_cursor, m_cursor);
+}
+
+QString ConsoleView::selectedText() const
+{
+    return textOf(selectionStart(), selectionEnd());
+}
+
+void ConsoleView::selectAll()
+{
+    setSelection(0, textSize());
+}
+
+void ConsoleView::copy() const
+{
+    if (hasSelection())
+        QGuiApplication::clipboard()->setText(selectedText());
+}
+
+QString ConsoleView::rowText(qint64 row) const
+{
+    if (row < 0 || row >= rowCount())
+        return {};
+    return textOf(m_layout.rowStart(row), rowContentEnd(row));
+}
+
+void ConsoleView::onAppended()
+{
+    if (!m_buffer)
+        return;
+    if (m_buffer->size() < m_layout.scanned()) {
+        relayout(); // not an append after all; never happens with ConsoleBuffer's API
+        return;
+    }
+    m_layout.update(m_buffer->bytes());
+    scheduleSync();
+}
+
+void ConsoleView::onCleared()
+{
+    m_layout.clear();
+    m_topRow = 0;
+    m_selecting = false;
+    m_autoScrollTimer.stop();
+    const bool hadSelection = hasSelection();
+    m_anchor = m_cursor = 0;
+    if (hadSelection)
+        emit selectionChanged();
+    scheduleSync();
+}
+
+void ConsoleView::scheduleSync()
+{
+    if (!m_syncTimer.isActive())
+        m_syncTimer.start();
+}
+
+void ConsoleView::sync()
+{
+    // While the user drags a selection the view stays put; the release catches up.
+    if (m_followPending && !m_selecting) {
+        m_followPending = false;
+        m_topRow = maxTopRow();
+    }
+    updateScrollBar();
+    viewport()->update();
+}
+
+void ConsoleView::relayout()
+{
+    relayout(m_topRow >= maxTopRow());
+}
+
+void ConsoleView::relayout(bool keepEnd)
+{
+    const qint64 topOffset = m_layout.rowStart(std::min(m_topRow, rowCount() - 1));
+    m_layout.setWidth(viewport()->width() - 2 * kMargin);
+    if (m_buffer)
+        m_layout.update(m_buffer->bytes());
+    m_topRow = keepEnd ? maxTopRow() : m_layout.rowOf(topOffset);
+    updateScrollBar();
+    viewport()->update();
+}
+
+void ConsoleView::applyFont()
+{
+    // The layout turns kerning and shaping off; rows are drawn with its font.
+    m_layout.setFont(font());
+    const QFontMetricsF metrics(m_layout.font());
+    m_lineHeight = std::max(1, int(std::ceil(metrics.lineSpacing())));
+    m_ascent = metrics.ascent();
+}
+
+qint64 ConsoleView::textSize() const
+{
+    return m_buffer ? m_buffer->size() : 0;
+}
+
+const char *ConsoleView::textData() const
+{
+    return m_buffer ? m_buffer->data().constData() : nullptr;
+}
+
+qint64 ConsoleView::rowEnd(qint64 row) const
+{
+    return row + 1 < rowCount() ? m_layout.rowStart(row + 1) : textSize();
+}
+
+qint64 ConsoleView::rowContentEnd(qint64 row) const
+{
+    qint64 end = rowEnd(row);
+    if (row + 1 < rowCount()) {
+        // Only the last bytes of a row can be a line break.
+        const qint64 start = m_layout.rowStart(row);
+        const char *data = textData();
+        if (end > start && data[end - 1] == '\n')
+            --end;
+        if (end > start && data[end - 1] == '\r')
+            --end;
+    }
+    return end;
+}
+
+int ConsoleView::pageRows() const
+{
+    return std::max(1, (viewport()->height() - 2 * kMargin) / m_lineHeight);
+}
+
+qint64 ConsoleView::maxTopRow() const
+{
+    return std::max<qint64>(0, rowCount() - pageRows());
+}
+
+void ConsoleView::setTopRow(qint64 row)
+{
+    m_topRow = std::clamp<qint64>(row, 0, maxTopRow());
+    updateScrollBar();
+    viewport()->update();
+}
+
+void ConsoleView::updateScrollBar()
+{
+    const qint64 maxTop = maxTopRow();
+    m_topRow = std::clamp<qint64>(m_topRow, 0, maxTop);
+    m_scrollScale = maxTop / kScrollSteps + 1;
+    const int maximum = int((maxTop + m_scrollScale - 1) / m_scrollScale);
+    const int value = m_topRow == maxTop ? maximum : int(m_topRow / m_scrollScale);
+
+    QScrollBar *bar = verticalScrollBar();
+    m_settingScrollBar = true;
+    bar->setRange(0, maximum);
+    bar->setPageStep(int(std::max<qint64>(1, pageRows() / m_scrollScale)));
+    bar->setValue(value);
+    m_settingScrollBar = false;
+}
+
+void ConsoleView::scrollContentsBy(int, int)
+{
+    if (m_settingScrollBar)
+        return;
+    const QScrollBar *bar = verticalScrollBar();
+    m_topRow = bar->value() == bar->maximum() ? maxTopRow() : bar->value() * m_scrollScale;
+    viewport()->update();
+}
+
+bool ConsoleView::event(QEvent *event)
+{
+    // Keep Ctrl+C and Ctrl+A for the console even where a window shortcut uses them.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key == QKeySequence::Copy || key == QKeySequence::SelectAll) {
+            event->accept();
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(event);
+}
+
+void ConsoleView::changeEvent(QEvent *event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        applyFont();
+        relayout();
+    }
+}
+
+void ConsoleView::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    // The event is the viewport's, which already has its new size. A view showing the end
+    // keeps showing it; a new width re-wraps the whole text.
+    const int oldPageRows = std::max(1, (event->oldSize().height() - 2 * kMargin) / m_lineHeight);
+    const bool atEnd = m_topRow >= rowCount() - oldPageRows;
+    if (std::max(1, viewport()->width() - 2 * kMargin) != m_layout.width()) {
+        relayout(atEnd);
+    } else {
+        if (atEnd)
+            m_topRow = maxTopRow();
+        updateScrollBar();
+    }
+}
+
+void ConsoleView::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(viewport());
+    const QPalette &palette = viewport()->palette();
+    painter.fillRect(event->rect(), palette.color(QPalette::Base));
+    painter.setFont(m_layout.font());
+
+    if (textSize() == 0) {
+        if (!m_placeholder.isEmpty()) {
+            painter.setPen(palette.color(QPalette::PlaceholderText));
+            painter.drawText(viewport()->rect().adjusted(kMargin, kMargin, -kMargin, -kMargin),
+                             Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_placeholder);
+        }
+        return;
+    }
+
+    const int height = viewport()->height();
+    const qint64 top = std::clamp<qint64>(m_topRow, 0, rowCount() - 1);
+    for (qint64 row = top; row < rowCount(); ++row) {
+        const int y = kMargin + int(row - top) * m_lineHeight;
+        if (y >= height)
+            break;
+        if (y + m_lineHeight > event->rect().top())
+            drawRow(painter, row, y);
+    }
+}
+
+void ConsoleView::drawRow(QPainter &painter, qint64 row, qreal y) const
+{
+    const QPalette &palette = viewport()->palette();
+    const char *data = textData();
+    const qint64 start = m_layout.rowStart(row);
+    const qint64 contentEnd = rowContentEnd(row);
+    const qint64 selStart = selectionStart();
+    const qint64 selEnd = selectionEnd();
+    const qreal baseline = y + m_ascent;
+    const qreal left = kMargin;
+
+    // Runs of characters drawn with one drawText each; a run ends at a tab (drawn as a gap)
+    // and at the edges of the selection.
+    QString run;
+    qreal runX = left;
+    qreal x = left;
+    bool runSelected = false;
+    auto flush = [&] {
+        if (run.isEmpty())
+            return;
+        if (runSelected) {
+            painter.fillRect(QRectF(runX, y, x - runX, m_lineHeight),
+                             palette.color(QPalette::Highlight));
+            painter.setPen(palette.color(QPalette::HighlightedText));
+        } else {
+            painter.setPen(palette.color(QPalette::Text));
+        }
+        painter.drawText(QPointF(runX, baseline), run);
+        run.clear();
+    };
+
+    for (qint64 offset = start; offset < contentEnd;) {
+        char32_t cp;
+        int length = LineLayout::decodeChar(data + offset, data + contentEnd, &cp);
+        if (length == 0) { // unfinished at the end of the text so far
+            cp = 0xfffd;
+            length = 1;
+        }
+        const bool selected = offset >= selStart && offset < selEnd;
+        if (selected != runSelected || cp == '\t') {
+            flush();
+            runSelected = selected;
+            runX = x;
+        }
+        offset += length;
+        if (cp == '\t') {
+            const qreal advance = LineLayout::tabAdvance(x - left);
+            if (selected)
+                painter.fillRect(QRectF(x, y, advance, m_lineHeight),
+                                 palette.color(QPalette::Highlight));
+            x += advance;
+            runX = x;
+            continue;
+        }
+        if (cp > 0xffff) {
+            run.append(QChar::highSurrogate(cp));
+            run.append(QChar::lowSurrogate(cp));
+        } else {
+            run.append(QChar(char16_t(cp)));
+        }
+        x += m_layout.advance(cp);
+    }
+    flush();
+
+    // A selected line break shows as a small box after the row's text.
+    if (contentEnd < rowEnd(row) && selStart <= contentEnd && selEnd > contentEnd)
+        painter.fillRect(QRectF(x, y, m_layout.advance(' '), m_lineHeight),
+                         palette.color(QPalette::Highlight));
+}
+
+QString ConsoleView::textOf(qint64 from, qint64 to) const
+{
+    if (from >= to)
+        return {};
+    const char *data = textData();
+    const char *p = data + from;
+    const char *end = data + to;
+    // Starting between the CR and LF of one break: the LF is part of a break outside.
+    if (from > 0 && data[from - 1] == '\r' && *p == '\n')
+        ++p;
+
+    // Never more UTF-16 units than bytes.
+    QString text;
+    text.resize(to - from);
+    QChar *out = text.data();
+    while (p < end) {
+        const uchar b = uchar(*p);
+        if (b < 0x80) {
+            ++p;
+            if (b == '\r') {
+                *out++ = u'\n';
+                if (p < end && *p == '\n')
+                    ++p;
+            } else {
+                *out++ = QChar(b);
+            }
+            continue;
+        }
+        char32_t cp;
+        int length = LineLayout::decodeChar(p, end, &cp);
+        if (length == 0) {
+            cp = 0xfffd;
+            length = 1;
+        }
+        p += length;
+        if (cp > 0xffff) {
+            *out++ = QChar::highSurrogate(cp);
+            *out++ = QChar::lowSurrogate(cp);
+        } else {
+            *out++ = QChar(char16_t(cp));
+        }
+    }
+    text.truncate(out - text.constData());
+    return text;
+}
+
+qint64 ConsoleView::hitTest(const QPoint &pos) const
+{
+    if (textSize() == 0)
+        return 0;
+    const qint64 row = std::clamp<qint64>(
+        m_topRow + qint64(std::floor(qreal(pos.y() - kMargin) / m_lineHeight)), 0, rowCount() - 1);
+    const char *data = textData();
+    const qint64 contentEnd = rowContentEnd(row);
+    const qreal left = kMargin;
+    qreal x = left;
+    for (qint64 offset = m_layout.rowStart(row); offset < contentEnd;) {
+        char32_t cp;
+        int length = LineLayout::decodeChar(data + offset, data + contentEnd, &cp);
+        if (length == 0)
+            length = 1;
+        const qreal advance = cp == '\t' ? LineLayout::tabAdvance(x - left) : m_layout.advance(cp);
+        if (pos.x() < x + advance / 2)
+            return offset;
+        x += advance;
+        offset += length;
+    }
+    return contentEnd;
+}
+
+void ConsoleView::setCursorOffset(qint64 offset)
+{
+    setSelection(m_anchor, offset);
+}
+
+void ConsoleView::keyPressEvent(QKeyEvent *event)
+{
+    if (event == QKeySequence::Copy) {
+        copy();
+    } else if (event == QKeySequence::SelectAll) {
+        selectAll();
+    } else if (event == QKeySequence::MoveToStartOfDocument) {
+        verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+    } else if (event == QKeySequence::MoveToEndOfDocument) {
+        verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+    } else {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void ConsoleView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mousePressEvent(event);
+        return;
+    }
+    const qint64 offset = hitTest(event->position().toPoint());
+    if (event->modifiers() & Qt::ShiftModifier)
+        setCursorOffset(offset);
+    else
+        setSelection(offset, offset);
+    m_selecting = true;
+    m_dragPos = event->position().toPoint();
+    event->accept();
+}
+
+void ConsoleView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_selecting || !(event->buttons() & Qt::LeftButton)) {
+        QAbstractScrollArea::mouseMoveEvent(event);
+        return;
+    }
+    m_dragPos = event->position().toPoint();
+    setCursorOffset(hitTest(m_dragPos));
+    const bool outside = m_dragPos.y() < 0 || m_dragPos.y() >= viewport()->height();
+    if (outside && !m_autoScrollTimer.isActive())
+        m_autoScrollTimer.start();
+    else if (!outside)
+        m_autoScrollTimer.stop();
+    event->accept();
+}
+
+void ConsoleView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !m_selecting) {
+        QAbstractScrollArea::mouseReleaseEvent(event);
+        return;
+    }
+    m_selecting = false;
+    m_autoScrollTimer.stop();
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (hasSelection() && clipboard->supportsSelection() &&
+        selectionEnd() - selectionStart() <= kPrimarySelectionLimit)
+        clipboard->setText(selectedText(), QClipboard::Selection);
+    if (m_followPending)
+        scheduleSync();
+    event->accept();
+}
+
+void ConsoleView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mouseDoubleClickEvent(event);
+        return;
+    }
+    selectWordAt(hitTest(event->position().toPoint()));
+    // Dragging on extends the selection from the word's start; the release ends it.
+    m_selecting = true;
+    m_dragPos = event->position().toPoint();
+    event->accept();
+}
+
+void ConsoleView::autoScroll()
+{
+    const int height = viewport()->height();
+    qint64 rows = 0;
+    if (m_dragPos.y() < 0)
+        rows = -(1 + qint64(-m_dragPos.y()) / m_lineHeight);
+    else if (m_dragPos.y() >= height)
+        rows = 1 + qint64(m_dragPos.y() - height) / m_lineHeight;
+    if (rows == 0 || !m_selecting) {
+        m_autoScrollTimer.stop();
+        return;
+    }
+    setTopRow(m_topRow + rows);
+    setCursorOffset(hitTest(m_dragPos));
+}
+
+void ConsoleView::selectWordAt(qint64 offset)
+{
+    const char *data = textData();
+    const qint64 size = textSize();
+    if (offset >= size && offset > 0)
+        offset = size - 1;
+    if (size == 0)
+        return;
+    // Clicked just after a word's last character: that word.
+    if (!isWordByte(uchar(data[offset])) && offset > 0 && isWordByte(uchar(data[offset - 1])))
+        --offset;
+    if (!isWordByte(uchar(data[offset]))) {
+        char32_t cp;
+        const int length = LineLayout::decodeChar(data + offset, data + size, &cp);
+        if (cp != '\r' && cp != '\n')
+            setSelection(offset, offset + std::max(length, 1));
+        return;
+    }
+    // Bounded, so a word of a gigabyte without blanks costs no more than a row's worth.
+    qint64 start = offset;
+    const qint64 lowest = std::max<qint64>(0, offset - LineLayout::kMaxRowBytes);
+    while (start > lowest && isWordByte(uchar(data[start - 1])))
+        --start;
+    while (start < offset && isContinuation(uchar(data[start])))
+        ++start;
+    qint64 end = offset;
+    const qint64 highest = std::min<qint64>(size, offset + LineLayout::kMaxRowBytes);
+    while (end < highest && isWordByte(uchar(data[end])))
+        ++end;
+    while (end > offset + 1 && end < size && isContinuation(uchar(data[end])))
+        --end;
+    setSelection(start, end);
+}
+
+void ConsoleView::contextMenuEvent(QContextMenuEvent *event)
+{
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction *copyAction = menu->addAction(tr("Kopiuj"));
+    copyAction->setShortcut(QKeySequence::Copy);
+    copyAction->setEnabled(hasSelection());
+    connect(copyAction, &QAction::triggered, this, &ConsoleView::copy);
+    QAction *selectAllAction = menu->addAction(tr("Zaznacz wszystko"));
+    selectAllAction->setShortcut(QKeySequence::SelectAll);
+    selectAllAction->setEnabled(textSize() > 0);
+    connect(selectAllAction, &QAction::triggered, this, &ConsoleView::selectAll);
+    menu->popup(event->globalPos());
+}

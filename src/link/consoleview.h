@@ -1,13 +1,28 @@
 #pragma once
 
+#include "linelayout.h"
+
 #include <QAbstractScrollArea>
+#include <QPoint>
 #include <QString>
+#include <QTimer>
+
+#include <algorithm>
 
 class ConsoleBuffer;
 
 // Read-only view of the console buffer. It draws only what is visible, straight from the
 // buffer's bytes, so that the cost of a received chunk does not depend on how much the
 // console already holds or on how long the current line is.
+//
+// Flow: ConsoleBuffer::appended -> LineLayout::update (row index over the new bytes only)
+// -> a sync at most every 16 ms (scroll bar range, follow the end, repaint) -> paintEvent
+// decodes the UTF-8 of the visible rows alone. The view keeps no text of its own; the row
+// index costs about 4 bytes a visual row.
+//
+// Positions (the selection, hit tests) are byte offsets into the buffer, so they stay valid
+// while bytes are appended. Copied text has every line break (CR LF, CR, LF) turned into
+// "\n"; invalid UTF-8 bytes become U+FFFD, as with QString::fromUtf8.
 class ConsoleView : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -17,18 +32,94 @@ public:
     ~ConsoleView() override;
 
     void setBuffer(const ConsoleBuffer *buffer);
+    const ConsoleBuffer *buffer() const { return m_buffer; }
 
     QString placeholderText() const;
     void setPlaceholderText(const QString &text);
 
-    // Brings the end of the text into view; the console does this after every change.
+    // Brings the end of the text into view; the console does this after every change. The
+    // scroll takes effect with the next display sync, at most 16 ms later; while the user
+    // drags a selection it waits for the mouse button's release.
     void followEnd();
 
+    bool hasSelection() const { return m_anchor != m_cursor; }
+    // Byte offsets into the buffer; start <= end, equal when nothing is selected.
+    qint64 selectionStart() const { return std::min(m_anchor, m_cursor); }
+    qint64 selectionEnd() const { return std::max(m_anchor, m_cursor); }
+    // Selects bytes [start, end) of the buffer (clamped to its size).
+    void setSelection(qint64 start, qint64 end);
+    void clearSelection();
     QString selectedText() const;
     void selectAll();
     void copy() const;
 
+    // The row index, as drawn: rowText() is a visual row's decoded text without its line
+    // break. An empty console has one empty row, and so does a text that ends in a break.
+    qint64 rowCount() const { return m_layout.rowCount(); }
+    QString rowText(qint64 row) const;
+    qint64 firstVisibleRow() const { return m_topRow; }
+    // Bytes used by the row index, for the benchmark's figures.
+    qint64 indexMemoryUsage() const { return m_layout.memoryUsage(); }
+
+signals:
+    void selectionChanged();
+
+protected:
+    bool event(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
 private:
+    void onAppended();
+    void onCleared();
+    void scheduleSync();
+    void sync();
+    // Lays the whole text out again (new width or font), keeping the top row's text in view,
+    // or the end.
+    void relayout();
+    void relayout(bool keepEnd);
+    void applyFont();
+
+    qint64 textSize() const;
+    const char *textData() const;
+    // End of a row's characters, before its line break.
+    qint64 rowContentEnd(qint64 row) const;
+    qint64 rowEnd(qint64 row) const;
+    int pageRows() const;
+    qint64 maxTopRow() const;
+    void setTopRow(qint64 row);
+    void updateScrollBar();
+    qint64 hitTest(const QPoint &pos) const;
+    void setCursorOffset(qint64 offset);
+    void autoScroll();
+    void selectWordAt(qint64 offset);
+    QString textOf(qint64 from, qint64 to) const;
+    void drawRow(QPainter &painter, qint64 row, qreal y) const;
+
     const ConsoleBuffer *m_buffer = nullptr;
     QString m_placeholder;
+    LineLayout m_layout;
+    int m_lineHeight = 13;
+    qreal m_ascent = 10;
+
+    qint64 m_topRow = 0;
+    bool m_followPending = false;
+    QTimer m_syncTimer;
+    // The scroll bar holds an int: above 2^30 rows each step covers m_scrollScale rows.
+    qint64 m_scrollScale = 1;
+    bool m_settingScrollBar = false;
+
+    qint64 m_anchor = 0;
+    qint64 m_cursor = 0;
+    bool m_selecting = false;
+    QPoint m_dragPos;
+    QTimer m_autoScrollTimer;
 };

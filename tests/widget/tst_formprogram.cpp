@@ -47,6 +47,10 @@ private slots:
     void failedSaveReportsAndKeepsConsole();
     void vanishedDeviceClosesPortOnce();
     void noReentryWhileModalDialogIsOpen();
+    void pageChangeRequests_data();
+    void pageChangeRequests();
+    void loginPromptStartsLogin_data();
+    void loginPromptStartsLogin();
     void aboutWindowOpensOnce();
     void closingWindowClosesPort();
 
@@ -414,6 +418,83 @@ void TestFormProgram::noReentryWhileModalDialogIsOpen()
     QTRY_COMPARE(m_window->console().data(), QByteArray("first secondduring the dialog"));
     QCOMPARE(duringDialog, QByteArray("first second"));
     QTRY_COMPARE(m_line, QByteArray("1234\r\n"));
+}
+
+void TestFormProgram::pageChangeRequests_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("portName"); // empty: the pseudo-terminal
+    QTest::addColumn<QList<int>>("answers");
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<QByteArray>("expected");
+    const QList<int> none;
+    const int yes = QMessageBox::Yes, no = QMessageBox::No, ok = QMessageBox::Ok;
+    QTest::newRow("control panel, declined twice: asked for each request")
+        << 0 << QString() << QList<int>{no, no} << 2 << QByteArray();
+    QTest::newRow("control panel, accepted once: both requests back to back")
+        << 0 << QString() << QList<int>{yes} << 1 << QByteArray("setread\r\ninpread\r\n");
+    QTest::newRow("control panel, failed open ends the page change")
+        << 0 << "/dev/quellnode-missing" << QList<int>{yes, ok} << 1 << QByteArray();
+    QTest::newRow("events") << 1 << QString() << QList<int>{yes} << 1 << QByteArray("setread\r\n");
+    QTest::newRow("general") << 3 << QString() << QList<int>{yes} << 1 << QByteArray("setread\r\n");
+    QTest::newRow("gsm") << 4 << QString() << QList<int>{yes} << 1 << QByteArray("setread\r\n");
+    QTest::newRow("numbers asks only for the list")
+        << 5 << QString() << QList<int>{yes} << 1 << QByteArray("numread=1\r\n");
+}
+
+void TestFormProgram::pageChangeRequests()
+{
+    QFETCH(int, page);
+    QFETCH(QString, portName);
+    QFETCH(QList<int>, answers);
+    QFETCH(int, questions);
+    QFETCH(QByteArray, expected);
+    if (!portName.isEmpty())
+        child<QComboBox>("ComBox")->setEditText(portName);
+    for (int a : answers)
+        m_modal->expect(ModalAnswerer::button(a));
+    child<QTabWidget>("PageControl")->setCurrentIndex(page);
+    QCOMPARE(child<QTabWidget>("PageControl")->currentIndex(), page); // the switch happens
+    QCOMPARE(m_modal->seen().size(), answers.size());
+    QCOMPARE(m_modal->seen().count(QStringLiteral("Ostrzeżenie|Nie ustanowiono połączenia z "
+                                                  "urządzeniem, czy chcesz ustanowić połączenie?")),
+             questions);
+    if (!expected.isEmpty())
+        QTRY_COMPARE(m_line, expected);
+    // Back to the console: nothing is sent, whatever the connection state.
+    child<QTabWidget>("PageControl")->setCurrentIndex(6);
+    QVERIFY(!QSignalSpy(m_pty, &PseudoTerminal::received).wait(100));
+    QCOMPARE(m_line, expected);
+}
+
+// The console ending in four hyphen-minus starts the login by itself; the list framed just
+// before the prompt is read after the login returns.
+void TestFormProgram::loginPromptStartsLogin_data()
+{
+    QTest::addColumn<QByteArray>("received");
+    QTest::addColumn<bool>("login");
+    QTest::newRow("four hyphen-minus") << QByteArray("Podaj kod:----") << true;
+    QTest::newRow("five hyphen-minus") << QByteArray("Podaj kod:-----") << true;
+    QTest::newRow("line end after them") << QByteArray("Podaj kod:----\r\n") << false;
+    QTest::newRow("ampersands then prompt") << QByteArray("^1\x1e" "2&&&&----") << true;
+}
+
+void TestFormProgram::loginPromptStartsLogin()
+{
+    QFETCH(QByteArray, received);
+    QFETCH(bool, login);
+    openPort();
+    if (login)
+        m_modal->expect(ModalAnswerer::input("4321"));
+    m_pty->write(received);
+    QTRY_COMPARE(m_window->console().data(), received);
+    if (login) {
+        QTRY_COMPARE(m_line, QByteArray("4321\r\n"));
+        QCOMPARE(m_modal->seen(), QStringList{"Quellnode|Wprowadź kod:"});
+    } else {
+        QVERIFY(!QSignalSpy(m_pty, &PseudoTerminal::received).wait(100));
+        QVERIFY(m_modal->seen().isEmpty());
+    }
 }
 
 void TestFormProgram::aboutWindowOpensOnce()

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+
+namespace Ui {
+class GsmConfigurationPage;
+}
+class PanelContext;
+
+// The "Ustawienia GSM" page: the SIM card's PIN, the confirming SMS after reboot, on and off,
+// GPRS start and stop and the GPRS access parameters; and the operator service codes of the
+// top bar's "Kody operatora" button. Every sender runs the connection guard, asks for its
+// input if it has any, and sends one command line. The page reads no replies: the window
+// hands it the GPRS parts of each settings dump.
+class GsmConfigurationPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit GsmConfigurationPage(QWidget *parent = nullptr);
+    ~GsmConfigurationPage() override;
+
+    // Called once by the window before the page is used.
+    void attach(PanelContext *context);
+
+    // One part of the settings dump's GPRS value, in the dump's order: 0 access point
+    // (EdAPN), 1 user name (EdUser), 2 password (EdPWD). Other parts are ignored.
+    void setGprsText(int part, const QString &text);
+    // The parts the dump had, from the first on; fields past the last part keep their text.
+    void showGprsTexts(const QStringList &texts);
+
+    // The top bar's cuds button: asks for an operator service code and sends it. Connect the
+    // button's clicked signal here; errors end in the error box like the page's own handlers.
+    void cudsClick();
+
+private:
+    void WprowadzPINClick();
+    void BtConfirmClick();
+    void confirmoffClick();
+    void gprsstartClick();
+    void gprsstopClick();
+    void BtAPNClick();
+    void sendOperatorCode();
+
+    // The guard, then one fixed command.
+    void sendGuarded(const QString &command);
+    // Runs a handler so that an error ends it with the error box.
+    void runHandler(void (GsmConfigurationPage::*handler)());
+
+    std::unique_ptr<Ui::GsmConfigurationPage> m_ui;
+    PanelContext *m_context = nullptr;
+};

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+namespace Ui {
+class SettingPage;
+}
+class PanelContext;
+
+// The "Ustawienia ogólne" page: the controller's name and authorization code, its HTTP client
+// (protocol version, URL, automatic sending), the factory reset at the next restart and the
+// switch into upgrade mode. Every button runs the connection guard, asks for its input if it
+// has any, and sends one command line. The page reads no replies: the window hands it the
+// URL of each settings dump.
+class SettingPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit SettingPage(QWidget *parent = nullptr);
+    ~SettingPage() override;
+
+    // Called once by the window before the page is used.
+    void attach(PanelContext *context);
+
+    // The URL of the latest settings dump replaces whatever the user typed into EdURL.
+    void setUrlText(const QString &text);
+
+private:
+    void ZmienNazweClick();
+    void ZmienKodAutoryzacjiClick();
+    void httpver10Click();
+    void httpver11Click();
+    void UstawURLClick();
+    void BthttpautosendClick();
+    void resetonClick();
+    void resetoffClick();
+    void BtUpgradeClick();
+
+    // The guard, then one fixed command.
+    void sendGuarded(const QString &command);
+
+    std::unique_ptr<Ui::SettingPage> m_ui;
+    PanelContext *m_context = nullptr;
+};

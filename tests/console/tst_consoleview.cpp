@@ -1,0 +1,265 @@
+#include "link/consolebuffer.h"
+#include "link/consoleview.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QRandomGenerator>
+#include <QScrollBar>
+#include <QTest>
+
+#include <memory>
+
+// The console view over a buffer fed chunk by chunk, as the serial link feeds it.
+class TestConsoleView : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ConsoleBuffer> m_buffer;
+    std::unique_ptr<ConsoleView> m_view;
+
+    void feed(const QList<QByteArray> &chunks)
+    {
+        for (const QByteArray &chunk : chunks) {
+            m_buffer->append(chunk);
+            m_view->followEnd();
+        }
+    }
+    QStringList rows() const
+    {
+        QStringList result;
+        for (qint64 row = 0; row < m_view->rowCount(); ++row)
+            result.append(m_view->rowText(row));
+        return result;
+    }
+    // Line breaks normalised to "\n", as the view copies them.
+    static QString decoded(const QByteArray &bytes)
+    {
+        QString text = QString::fromUtf8(bytes);
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        text.replace(u'\r', u'\n');
+        return text;
+    }
+    // Text centre of a row in viewport coordinates (4 px margin).
+    QPoint rowPoint(int row, int x) const
+    {
+        const int lineHeight = int(std::ceil(QFontMetricsF(m_view->font()).lineSpacing()));
+        return QPoint(x, 4 + row * lineHeight + lineHeight / 2);
+    }
+
+private slots:
+    void init()
+    {
+        m_buffer = std::make_unique<ConsoleBuffer>();
+        m_view = std::make_unique<ConsoleView>();
+        m_view->setBuffer(m_buffer.get());
+        m_view->setPlaceholderText(QStringLiteral("Ala ma kota"));
+        m_view->resize(700, 232);
+        m_view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    }
+    void cleanup()
+    {
+        m_view.reset();
+        m_buffer.reset();
+    }
+
+    void rowBreaks_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("chunks");
+        QTest::addColumn<QStringList>("expected");
+
+        QTest::newRow("LF") << QList<QByteArray>{"ab\ncd"} << QStringList{"ab", "cd"};
+        QTest::newRow("CR LF") << QList<QByteArray>{"ab\r\ncd"} << QStringList{"ab", "cd"};
+        QTest::newRow("CR alone") << QList<QByteArray>{"ab\rcd"} << QStringList{"ab", "cd"};
+        QTest::newRow("CR LF split across chunks")
+            << QList<QByteArray>{"ab\r", "\ncd"} << QStringList{"ab", "cd"};
+        QTest::newRow("CR at chunk end, then text")
+            << QList<QByteArray>{"ab\r", "cd"} << QStringList{"ab", "cd"};
+        QTest::newRow("CR then CR LF is two breaks")
+            << QList<QByteArray>{"a\r\r\nb"} << QStringList{"a", "", "b"};
+        QTest::newRow("LF CR is two breaks")
+            << QList<QByteArray>{"a\n\rb"} << QStringList{"a", "", "b"};
+        QTest::newRow("break at the end leaves an empty last row")
+            << QList<QByteArray>{"ab\r\n"} << QStringList{"ab", ""};
+        QTest::newRow("two-byte character split across chunks")
+            << QList<QByteArray>{"a\xc4", "\x85z"} << QStringList{QStringLiteral("a\u0105z")};
+        QTest::newRow("three-byte character in three chunks")
+            << QList<QByteArray>{"\xe2", "\x82", "\xac\n"}
+            << QStringList{QStringLiteral("\u20ac"), ""};
+        QTest::newRow("invalid bytes show as U+FFFD")
+            << QList<QByteArray>{"a\xff\xc0z"} << QStringList{QStringLiteral("a\ufffd\ufffdz")};
+        QTest::newRow("character cut off by a line break")
+            << QList<QByteArray>{"a\xe2\x82\nb"}
+            << QStringList{QStringLiteral("a\ufffd\ufffd"), "b"};
+        QTest::newRow("NUL and escape bytes stay in the row")
+            << QList<QByteArray>{QByteArray("a\0b\x1b[0m\n", 8)}
+            << QStringList{QString::fromLatin1("a\0b\x1b[0m", 7), ""};
+    }
+
+    void rowBreaks()
+    {
+        QFETCH(QList<QByteArray>, chunks);
+        QFETCH(QStringList, expected);
+        feed(chunks);
+        QCOMPARE(rows(), expected);
+    }
+
+    void placeholderShowsOnlyWhileEmpty()
+    {
+        // Grey text while empty; green text, and no grey, once there is text.
+        auto count = [this](auto predicate) {
+            const QImage image = m_view->viewport()->grab().toImage();
+            int n = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    n += predicate(QColor(image.pixel(x, y)));
+            return n;
+        };
+        auto grey = [](const QColor &c) {
+            return c.red() > 40 && c.red() == c.green() && c.green() == c.blue();
+        };
+        auto green = [](const QColor &c) {
+            return c.green() > 40 && c.red() == 0 && c.blue() == 0;
+        };
+        QCOMPARE(m_view->placeholderText(), QStringLiteral("Ala ma kota"));
+        QVERIFY(count(grey) > 0);
+        QCOMPARE(count(green), 0);
+
+        feed({"Ala ma psa"});
+        QTRY_VERIFY(count(green) > 0);
+        QCOMPARE(count(grey), 0);
+
+        m_buffer->clear();
+        m_view->followEnd();
+        QTRY_VERIFY(count(grey) > 0);
+    }
+
+    // Random bytes, heavy in line breaks and broken UTF-8, in random chunks: select all gives
+    // what Qt's own decoder makes of the whole buffer.
+    void selectAllMatchesDecodedBuffer()
+    {
+        QRandomGenerator random(42);
+        const char alphabet[] = "ab \r\n\t\xc4\x85\xe2\x82\xac\xf0\x9f\x98\x80\xff\x80";
+        QByteArray all;
+        while (all.size() < 50000) {
+            QByteArray chunk;
+            const int size = 1 + random.bounded(64);
+            for (int i = 0; i < size; ++i)
+                chunk += alphabet[random.bounded(int(sizeof alphabet) - 1)];
+            all += chunk;
+            feed({chunk});
+        }
+        m_view->selectAll();
+        QCOMPARE(m_view->selectedText(), decoded(all));
+        // Rows hold every character once, in order (wrapped rows have no break between).
+        QCOMPARE(rows().join(QString()), decoded(all).remove(u'\n'));
+
+        // A selection starting between the CR and LF of one break does not double it.
+        m_buffer->clear();
+        feed({"ab\r\ncd"});
+        m_view->setSelection(3, 6);
+        QCOMPARE(m_view->selectedText(), QStringLiteral("cd"));
+        m_view->setSelection(1, 3);
+        QCOMPARE(m_view->selectedText(), QStringLiteral("b\n"));
+    }
+
+    void copyPutsSelectionOnClipboard()
+    {
+        QGuiApplication::clipboard()->clear();
+        m_view->copy();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString());
+
+        feed({"first\r\n", "second \xc5\x82\r", "third"});
+        m_view->selectAll();
+        m_view->copy();
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 QStringLiteral("first\nsecond \u0142\nthird"));
+
+        // Ctrl+C on the focused view does the same.
+        QGuiApplication::clipboard()->clear();
+        m_view->setSelection(0, 5);
+        QTest::keyClick(m_view.get(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("first"));
+    }
+
+    void mouseSelects()
+    {
+        feed({"hello world\r\nsecond line\r\n"});
+        QWidget *viewport = m_view->viewport();
+        const int right = viewport->width() - 2;
+
+        QTest::mousePress(viewport, Qt::LeftButton, {}, rowPoint(0, 1));
+        QTest::mouseMove(viewport, rowPoint(1, right));
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, rowPoint(1, right));
+        QCOMPARE(m_view->selectedText(), QStringLiteral("hello world\nsecond line"));
+
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, rowPoint(1, 1));
+        QVERIFY(!m_view->hasSelection());
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::ShiftModifier, rowPoint(1, right));
+        QCOMPARE(m_view->selectedText(), QStringLiteral("second line"));
+
+        // Double-click on "second": that word only.
+        QTest::mouseDClick(viewport, Qt::LeftButton, {}, rowPoint(1, 10));
+        QCOMPARE(m_view->selectedText(), QStringLiteral("second"));
+
+        QTest::keyClick(m_view.get(), Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(m_view->selectedText(), QStringLiteral("hello world\nsecond line\n"));
+    }
+
+    void followEndShowsNewestRow()
+    {
+        QScrollBar *bar = m_view->verticalScrollBar();
+        for (int i = 0; i < 10000; ++i)
+            feed({QByteArray::number(i) + "\r\n"});
+        QTRY_VERIFY(bar->maximum() > 9000);
+        QCOMPARE(bar->value(), bar->maximum());
+        QCOMPARE(m_view->rowText(m_view->rowCount() - 2), QStringLiteral("9999"));
+
+        // The user scrolls away; the next change brings the end back.
+        bar->setValue(0);
+        QCOMPARE(m_view->firstVisibleRow(), 0);
+        feed({"more"});
+        QTRY_COMPARE(bar->value(), bar->maximum());
+        QCOMPARE(m_view->rowText(m_view->rowCount() - 1), QStringLiteral("more"));
+        const int visible = m_view->viewport()->height() / 13;
+        QVERIFY(m_view->firstVisibleRow() + visible >= m_view->rowCount() - 1);
+    }
+
+    void resizeRewraps()
+    {
+        QByteArray text;
+        for (int i = 0; i < 300; ++i)
+            text += "word" + QByteArray::number(i) + ' ';
+        feed({text, "\r\nend"});
+        const qint64 wideRows = m_view->rowCount();
+
+        m_view->resize(300, 232);
+        QTRY_VERIFY(m_view->rowCount() > wideRows);
+        QCOMPARE(rows().join(QString()), decoded(text + "end").remove(u'\n'));
+        QTRY_COMPARE(m_view->verticalScrollBar()->value(), m_view->verticalScrollBar()->maximum());
+        QCOMPARE(m_view->rowText(m_view->rowCount() - 1), QStringLiteral("end"));
+    }
+
+    void clearResets()
+    {
+        feed({QByteArray(5000, 'x') + "\r\nend"});
+        m_view->selectAll();
+        QTRY_VERIFY(m_view->verticalScrollBar()->maximum() > 0);
+
+        m_buffer->clear();
+        m_view->followEnd();
+        QCOMPARE(m_view->rowCount(), 1);
+        QCOMPARE(m_view->rowText(0), QString());
+        QVERIFY(!m_view->hasSelection());
+        QCOMPARE(m_view->selectedText(), QString());
+        QTRY_COMPARE(m_view->verticalScrollBar()->maximum(), 0);
+
+        feed({"again"});
+        QCOMPARE(rows(), QStringList{"again"});
+    }
+};
+
+QTEST_MAIN(TestConsoleView)
+#include "tst_consoleview.moc"

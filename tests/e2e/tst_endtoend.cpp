@@ -1,0 +1,94 @@
+#include "app/tformprogram.h"
+#include "modalanswerer.h"
+#include "simcontroller.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+// The real main window, offscreen, against the controller simulator over a real
+// pseudo-terminal: what a person does at the desk, end to end.
+class TestEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void promptedLoginThenQuickCommand();
+    void loginButtonThenTypedCommand();
+
+private:
+    void click(const char *name)
+    {
+        auto *button = m_window->findChild<QPushButton *>(QLatin1String(name));
+        QVERIFY(button);
+        button->click();
+    }
+    QByteArray console() const { return m_window->console().data(); }
+
+    SimController *m_sim = nullptr;
+    TFormProgram *m_window = nullptr;
+    ModalAnswerer *m_modal = nullptr;
+};
+
+void TestEndToEnd::init()
+{
+    m_sim = new SimController;
+    QString error;
+    QVERIFY2(m_sim->start(&error), qPrintable(error));
+    m_window = new TFormProgram;
+    m_window->show();
+    m_window->findChild<QComboBox *>("ComBox")->setEditText(m_sim->devicePath());
+    m_modal = new ModalAnswerer;
+}
+
+void TestEndToEnd::cleanup()
+{
+    QCOMPARE(m_modal->unexpected(), 0);
+    delete m_modal;
+    delete m_window;
+    delete m_sim;
+}
+
+// A command before logging in gets the code prompt; the tool asks for the code by itself.
+void TestEndToEnd::promptedLoginThenQuickCommand()
+{
+    m_modal->expect(ModalAnswerer::button(QMessageBox::Yes)); // open the port?
+    m_modal->expect(ModalAnswerer::input(QString::fromLatin1(m_sim->code())));
+    click("version");
+    QTRY_VERIFY(m_sim->isUnlocked());
+    QCOMPARE(m_modal->seen().size(), 2);
+    QCOMPARE(m_modal->seen().at(1), "Quellnode|Wprowadź kod:");
+    QCOMPARE(m_window->findChild<QLabel *>("Status")->text(), "Status: połączono");
+    QVERIFY(console().contains(SimController::prompt()));
+    QVERIFY(!console().contains(m_sim->code())); // the code is never echoed or shown
+
+    const qsizetype before = console().size();
+    click("version");
+    QTRY_VERIFY(console().size() > before && console().endsWith("\r\n"));
+    QVERIFY(console().mid(before).contains("Quellnode"));
+}
+
+void TestEndToEnd::loginButtonThenTypedCommand()
+{
+    click("OpenComBtn");
+    m_modal->expect(ModalAnswerer::input(QString::fromLatin1(m_sim->code())));
+    click("zaloguj");
+    QTRY_VERIFY(m_sim->isUnlocked());
+    QByteArray typed;
+    connect(m_sim, &SimController::commandReceived, this,
+            [&](const QByteArray &line) { typed = line; });
+    auto *line = m_window->findChild<QComboBox *>("ComboBox");
+    const qsizetype before = console().size();
+    line->setEditText("uptime");
+    click("SendBtn");
+    QTRY_COMPARE(typed, QByteArray("uptime"));
+    QTRY_VERIFY(console().size() > before && console().endsWith("\r\n"));
+    QVERIFY(m_modal->allUsed());
+}
+
+QTEST_MAIN(TestEndToEnd)
+#include "tst_endtoend.moc"

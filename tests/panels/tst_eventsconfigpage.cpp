@@ -1,0 +1,543 @@
+#include "panels/eventsconfigpage.h"
+
+#include "fakecontext.h"
+#include "modalanswerer.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHelpEvent>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QToolTip>
+
+namespace {
+
+// Port state for a row: open, or closed with the guard's question answered No or Yes.
+enum Port
+{
+    Open,
+    ClosedNo,
+    ClosedYes
+};
+
+const QString VinPrompt = QStringLiteral("Quellnode Tools|Wprowadź wartość napięcia:");
+const QString HisPrompt = QStringLiteral("Quellnode Tools|Wprowadź wartość histerezy:");
+
+QString noTextNotice()
+{
+    return QGuiApplication::applicationDisplayName() + QStringLiteral("|Nie wprowadzono tresci.");
+}
+
+// The page on a fake window whose record already holds a settings dump's texts.
+struct Fixture
+{
+    FakeContext context;
+    EventsConfigPage page;
+
+    explicit Fixture(Port port = Open)
+    {
+        context.portOpen = port == Open;
+        if (port == ClosedYes)
+            context.guardAnswers = {true};
+        for (const auto &[field, text] : storedTexts())
+            context.record.assign(field, text.toUtf8());
+        page.attach(&context);
+        page.show();
+    }
+
+    static QList<std::pair<SettingsField, QString>> storedTexts()
+    {
+        return {
+            {SettingsField::VIN_UP, QStringLiteral("Napiecie wzroslo")},
+            {SettingsField::VIN_DOWN, QStringLiteral("Napięcie spadło")},
+            {SettingsField::INPD1DES_H, QStringLiteral("INP1 wysoki")},
+            {SettingsField::INPD1DES_L, QStringLiteral("INP1 niski")},
+            {SettingsField::INPD2DES_H, QStringLiteral("INP2 wysoki")},
+            {SettingsField::INPD2DES_L, QStringLiteral("INP2 niski")},
+            {SettingsField::INPD3DES_H, QStringLiteral("INP3 wysoki")},
+            {SettingsField::INPD3DES_L, QStringLiteral("INP3 niski")},
+            {SettingsField::INPD4DES_H, QStringLiteral("INP4 wysoki")},
+            {SettingsField::INPD4DES_L, QStringLiteral("INP4 niski")},
+        };
+    }
+
+    template <typename T> T *get(const QString &name)
+    {
+        T *widget = page.findChild<T *>(name);
+        if (!widget)
+            qFatal("no control %s", qPrintable(name));
+        return widget;
+    }
+
+    void clickRow(const QString &list, int row)
+    {
+        auto *box = get<QListWidget>(list);
+        QListWidgetItem *item = box->item(row);
+        box->scrollToItem(item);
+        QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, box->visualItemRect(item).center());
+    }
+
+    // One user step: "click NAME", "row LIST N" or "type MEMO TEXT" (the memo's whole text).
+    void perform(const QString &step)
+    {
+        const QString verb = step.section(QLatin1Char(' '), 0, 0);
+        const QString name = step.section(QLatin1Char(' '), 1, 1);
+        const QString rest = step.section(QLatin1Char(' '), 2);
+        if (verb == QLatin1String("click"))
+            get<QAbstractButton>(name)->click();
+        else if (verb == QLatin1String("row"))
+            clickRow(name, rest.toInt());
+        else if (verb == QLatin1String("type"))
+            get<QPlainTextEdit>(name)->setPlainText(rest);
+        else
+            qFatal("unknown step %s", qPrintable(step));
+    }
+};
+
+// Dialog answers: "input TEXT" (OK with that text), "cancel", "ok".
+void expectAnswers(ModalAnswerer &answerer, const QStringList &answers)
+{
+    for (const QString &answer : answers) {
+        if (answer.startsWith(QLatin1String("input ")))
+            answerer.expect(ModalAnswerer::input(answer.mid(6)));
+        else if (answer == QLatin1String("cancel"))
+            answerer.expect(ModalAnswerer::reject());
+        else if (answer == QLatin1String("ok"))
+            answerer.expect(ModalAnswerer::button(QMessageBox::Ok));
+        else
+            qFatal("unknown answer %s", qPrintable(answer));
+    }
+}
+
+QString stored(SettingsField field)
+{
+    for (const auto &[f, text] : Fixture::storedTexts())
+        if (f == field)
+            return text;
+    return {};
+}
+
+} // namespace
+
+class TestEventsConfigPage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void controls();
+    void hints();
+    void wire_data();
+    void wire();
+    void editorLockedThenEditingThenLocked();
+    void inputTextFollowsListAndChoice_data();
+    void inputTextFollowsListAndChoice();
+    void inputChoiceWithoutListLeavesMemo();
+    void failedSaveKeepsEditing_data();
+    void failedSaveKeepsEditing();
+    void memoFollowsRecordOnlyOnChoiceChange();
+};
+
+void TestEventsConfigPage::controls()
+{
+    Fixture f;
+    QCOMPARE(f.page.objectName(), QStringLiteral("EventsConfig"));
+
+    struct Button
+    {
+        const char *name;
+        const char *caption;
+        QRect geometry;
+    };
+    const Button buttons[] = {
+        {"BtHis", "Ustaw parametr VINhis", {168, 8, 138, 25}},
+        {"BtVIN", "Ustaw parametr VINset", {16, 8, 138, 25}},
+        {"vinmonon", "Włącz monitorowanie VIN", {320, 8, 202, 24}},
+        {"vinmonoff", "Wyłącz monitorowanie VIN", {536, 8, 202, 24}},
+        {"downinpd", "Zaznacz wejścia logiczne", {16, 280, 352, 25}},
+        {"Button1", "Włącz zaznaczone", {384, 280, 354, 25}},
+    };
+    for (const Button &b : buttons) {
+        auto *button = f.get<QPushButton>(QString::fromLatin1(b.name));
+        QCOMPARE(button->text(), QString::fromUtf8(b.caption));
+        QCOMPARE(button->geometry(), b.geometry);
+        QVERIFY(button->isEnabled());
+    }
+
+    struct Group
+    {
+        const char *name;
+        const char *title;
+        QRect geometry;
+    };
+    const Group groups[] = {
+        {"desanalog", "desanalog- treść powiadomień we analogowych: ", {16, 40, 722, 89}},
+        {"desinpd", "desinpd- treść powiadomień we logicznych: ", {16, 136, 722, 89}},
+        {"UpDownPD", "upinpd/downinpd- aktywne stanem wysokim: ", {16, 232, 352, 40}},
+        {"CGmonitoron", "monitor on – monitorowanie wejść logicznych", {384, 232, 354, 40}},
+    };
+    for (const Group &g : groups) {
+        auto *box = f.get<QGroupBox>(QString::fromLatin1(g.name));
+        QCOMPARE(box->title(), QString::fromUtf8(g.title));
+        QCOMPARE(box->geometry(), g.geometry);
+    }
+    QCOMPARE(f.get<QGroupBox>("RadioGroup1")->title(), QStringLiteral("Treść komunikatu jeśli: "));
+    QCOMPARE(f.get<QGroupBox>("RadioGroup2")->title(),
+             QStringLiteral("Treść kom jeśli zmieni się na"));
+
+    const QStringList inputs = {"INP1D", "INP2D", "INP3D", "INP4D"};
+    for (const char *group : {"UpDownPD", "CGmonitoron"}) {
+        for (int i = 0; i < 4; ++i) {
+            auto *item = f.get<QCheckBox>(QStringLiteral("%1_%2").arg(group).arg(i));
+            QCOMPARE(item->text(), inputs[i]);
+            QVERIFY(!item->isChecked());
+            QVERIFY(item->isEnabled());
+        }
+    }
+    const QStringList radio1 = {"wzrośnie powyżej", "spadnie poniżej"};
+    const QStringList radio2 = {"wysoki", "niski"};
+    for (int i = 0; i < 2; ++i) {
+        auto *a = f.get<QRadioButton>(QStringLiteral("RadioGroup1_%1").arg(i));
+        auto *b = f.get<QRadioButton>(QStringLiteral("RadioGroup2_%1").arg(i));
+        QCOMPARE(a->text(), radio1[i]);
+        QCOMPARE(b->text(), radio2[i]);
+        QVERIFY(!a->isChecked() && !b->isChecked());
+    }
+
+    auto *list1 = f.get<QListWidget>("ListBox1");
+    auto *list2 = f.get<QListWidget>("ListBox2");
+    QCOMPARE(list1->count(), 1);
+    QCOMPARE(list1->item(0)->text(), QStringLiteral("1 - Vin"));
+    QCOMPARE(list2->count(), 4);
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(list2->item(i)->text(), inputs[i]);
+    QVERIFY(list1->selectedItems().isEmpty() && list2->selectedItems().isEmpty());
+
+    for (const char *memo : {"MemoDesanalog", "MemoDesinpd"}) {
+        QVERIFY(f.get<QPlainTextEdit>(memo)->toPlainText().isEmpty());
+        QVERIFY(!f.get<QPlainTextEdit>(memo)->isEnabled());
+    }
+    QCOMPARE(f.get<QPushButton>("BtDesanalog")->text(), QStringLiteral("Save"));
+    QCOMPARE(f.get<QPushButton>("BtDesinpd")->text(), QStringLiteral("Zapisz"));
+    QVERIFY(!f.get<QPushButton>("BtDesanalog")->isEnabled());
+    QVERIFY(!f.get<QPushButton>("BtDesinpd")->isEnabled());
+
+    // Tab order: the page's controls, each group box's children in their own order.
+    const QStringList tabOrder = {
+        "BtHis",         "BtVIN",         "vinmonon",      "vinmonoff",   "ListBox1",
+        "RadioGroup1_0", "RadioGroup1_1", "MemoDesanalog", "BtDesanalog", "ListBox2",
+        "RadioGroup2_0", "RadioGroup2_1", "MemoDesinpd",   "BtDesinpd",   "UpDownPD_0",
+        "UpDownPD_1",    "UpDownPD_2",    "UpDownPD_3",    "downinpd",    "CGmonitoron_0",
+        "CGmonitoron_1", "CGmonitoron_2", "CGmonitoron_3", "Button1"};
+    QStringList chain;
+    QWidget *start = f.get<QWidget>("BtHis");
+    QWidget *w = start;
+    do {
+        if (tabOrder.contains(w->objectName()) && !chain.contains(w->objectName()))
+            chain.append(w->objectName());
+        w = w->nextInFocusChain();
+    } while (w != start);
+    QCOMPARE(chain, tabOrder);
+}
+
+// vinmonon carries "vinmon=1" but never shows it; vinmonoff shows "vinmon=0".
+void TestEventsConfigPage::hints()
+{
+    Fixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(&f.page));
+    const auto askHint = [](QWidget *button) {
+        QToolTip::hideText();
+        const QPoint pos = button->rect().center();
+        QHelpEvent event(QEvent::ToolTip, pos, button->mapToGlobal(pos));
+        QApplication::sendEvent(button, &event);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    QCOMPARE(askHint(f.get<QWidget>("vinmonon")), QString());
+    QCOMPARE(askHint(f.get<QWidget>("vinmonoff")), QStringLiteral("vinmon=0"));
+    QToolTip::hideText();
+}
+
+void TestEventsConfigPage::wire_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("dialogs");
+    QTest::addColumn<int>("questions");
+
+    const auto utf8 = [](SettingsField field) { return stored(field).toUtf8(); };
+    const QStringList none;
+
+    // Supply-voltage threshold and hysteresis: guard, dialog, value unchanged.
+    QTest::newRow("BtVIN typed value")
+        << QStringList{"click BtVIN"} << QStringList{"input 12.5"} << int(Open)
+        << QByteArray("vinset=12.5\r\n") << QStringList{VinPrompt} << 0;
+    QTest::newRow("BtVIN cancelled sends empty value")
+        << QStringList{"click BtVIN"} << QStringList{"cancel"} << int(Open)
+        << QByteArray("vinset=\r\n") << QStringList{VinPrompt} << 0;
+    QTest::newRow("BtVIN blanks and comma kept")
+        << QStringList{"click BtVIN"} << QStringList{"input  12,5 "} << int(Open)
+        << QByteArray("vinset= 12,5 \r\n") << QStringList{VinPrompt} << 0;
+    QTest::newRow("BtVIN guard accepted then dialog")
+        << QStringList{"click BtVIN"} << QStringList{"input 13"} << int(ClosedYes)
+        << QByteArray("vinset=13\r\n") << QStringList{VinPrompt} << 1;
+    QTest::newRow("BtHis typed value")
+        << QStringList{"click BtHis"} << QStringList{"input 2"} << int(Open)
+        << QByteArray("vinhis=2\r\n") << QStringList{HisPrompt} << 0;
+    QTest::newRow("BtHis guard declined shows no dialog")
+        << QStringList{"click BtHis"} << none << int(ClosedNo) << QByteArray() << none << 1;
+
+    QTest::newRow("vinmonon") << QStringList{"click vinmonon"} << none << int(Open)
+                              << QByteArray("vinmon=1\r\n") << none << 0;
+    QTest::newRow("vinmonoff") << QStringList{"click vinmonoff"} << none << int(Open)
+                               << QByteArray("vinmon=0\r\n") << none << 0;
+    QTest::newRow("vinmonon guard declined")
+        << QStringList{"click vinmonon"} << none << int(ClosedNo) << QByteArray() << none << 1;
+
+    // Supply-voltage notification texts, each followed by the settings request.
+    QTest::newRow("desanalog Vin rises abc")
+        << QStringList{"row ListBox1 0", "click RadioGroup1_0", "type MemoDesanalog abc",
+                       "click BtDesanalog"}
+        << none << int(Open) << QByteArray("desanalog=0:0:abc\r\nsetread\r\n") << none << 0;
+    QTest::newRow("desanalog stored falling text sent as shown")
+        << QStringList{"row ListBox1 0", "click RadioGroup1_1", "click BtDesanalog"} << none
+        << int(Open) << "desanalog=0:1:" + utf8(SettingsField::VIN_DOWN) + "\r\nsetread\r\n"
+        << none << 0;
+    QTest::newRow("desanalog without radio choice is -1")
+        << QStringList{"row ListBox1 0", "type MemoDesanalog abc", "click BtDesanalog"} << none
+        << int(Open) << QByteArray("desanalog=0:-1:abc\r\nsetread\r\n") << none << 0;
+    QTest::newRow("desanalog two-line memo keeps CR LF inside")
+        << QStringList{"row ListBox1 0", "click RadioGroup1_0", "type MemoDesanalog first\nsecond",
+                       "click BtDesanalog"}
+        << none << int(Open) << QByteArray("desanalog=0:0:first\r\nsecond\r\nsetread\r\n") << none
+        << 0;
+    QTest::newRow("desanalog empty memo with port closed: notice, no question")
+        << QStringList{"row ListBox1 0", "click BtDesanalog"} << QStringList{"ok"} << int(ClosedNo)
+        << QByteArray() << QStringList{noTextNotice()} << 0;
+    QTest::newRow("desanalog guard declined")
+        << QStringList{"row ListBox1 0", "type MemoDesanalog abc", "click BtDesanalog"} << none
+        << int(ClosedNo) << QByteArray() << none << 1;
+    QTest::newRow("desanalog guard accepted")
+        << QStringList{"row ListBox1 0", "click RadioGroup1_0", "type MemoDesanalog abc",
+                       "click BtDesanalog"}
+        << none << int(ClosedYes) << QByteArray("desanalog=0:0:abc\r\nsetread\r\n") << none << 1;
+
+    // Logic-input notification texts: the input counts from 1 here.
+    QTest::newRow("desinpd INP2D niski abc")
+        << QStringList{"row ListBox2 1", "click RadioGroup2_1", "type MemoDesinpd abc",
+                       "click BtDesinpd"}
+        << none << int(Open) << QByteArray("desinpd=2:1:abc\r\nsetread\r\n") << none << 0;
+    QTest::newRow("desinpd INP4D without radio choice is -1")
+        << QStringList{"row ListBox2 3", "type MemoDesinpd abc", "click BtDesinpd"} << none
+        << int(Open) << QByteArray("desinpd=4:-1:abc\r\nsetread\r\n") << none << 0;
+    QTest::newRow("desinpd INP1D text saved for INP2D")
+        << QStringList{"row ListBox2 0", "click RadioGroup2_0", "row ListBox2 1", "click BtDesinpd"}
+        << none << int(Open) << "desinpd=2:0:" + utf8(SettingsField::INPD1DES_H) + "\r\nsetread\r\n"
+        << none << 0;
+    QTest::newRow("desinpd non-ASCII text as UTF-8")
+        << QStringList{"row ListBox2 2", "click RadioGroup2_0", "type MemoDesinpd Zażółć gęślą",
+                       "click BtDesinpd"}
+        << none << int(Open)
+        << QByteArray("desinpd=3:0:Za\xc5\xbc\xc3\xb3\xc5\x82\xc4\x87 g\xc4\x99\xc5\x9bl\xc4\x85"
+                      "\r\nsetread\r\n")
+        << none << 0;
+    QTest::newRow("desinpd empty memo: notice")
+        << QStringList{"row ListBox2 0", "click BtDesinpd"} << QStringList{"ok"} << int(Open)
+        << QByteArray() << QStringList{noTextNotice()} << 0;
+
+    // Index lists: ticked first, ascending, no trailing comma.
+    QTest::newRow("downinpd INP1D and INP3D ticked")
+        << QStringList{"click UpDownPD_0", "click UpDownPD_2", "click downinpd"} << none
+        << int(Open) << QByteArray("upinpd=0,2\r\ndowninpd=1,3\r\n") << none << 0;
+    QTest::newRow("downinpd only INP4D ticked")
+        << QStringList{"click UpDownPD_3", "click downinpd"} << none << int(Open)
+        << QByteArray("upinpd=3\r\ndowninpd=0,1,2\r\n") << none << 0;
+    QTest::newRow("downinpd all ticked")
+        << QStringList{"click UpDownPD_0", "click UpDownPD_1", "click UpDownPD_2",
+                       "click UpDownPD_3", "click downinpd"}
+        << none << int(Open) << QByteArray("upinpd=0,1,2,3\r\n") << none << 0;
+    QTest::newRow("downinpd none ticked") << QStringList{"click downinpd"} << none << int(Open)
+                                          << QByteArray("downinpd=0,1,2,3\r\n") << none << 0;
+    QTest::newRow("downinpd ticked then unticked")
+        << QStringList{"click UpDownPD_1", "click UpDownPD_1", "click downinpd"} << none
+        << int(Open) << QByteArray("downinpd=0,1,2,3\r\n") << none << 0;
+    QTest::newRow("downinpd guard declined") << QStringList{"click UpDownPD_0", "click downinpd"}
+                                             << none << int(ClosedNo) << QByteArray() << none << 1;
+    QTest::newRow("Button1 INP2D and INP4D ticked")
+        << QStringList{"click CGmonitoron_1", "click CGmonitoron_3", "click Button1"} << none
+        << int(Open) << QByteArray("monitoron=1,3\r\nmonitoroff=0,2\r\n") << none << 0;
+    QTest::newRow("Button1 all ticked")
+        << QStringList{"click CGmonitoron_0", "click CGmonitoron_1", "click CGmonitoron_2",
+                       "click CGmonitoron_3", "click Button1"}
+        << none << int(Open) << QByteArray("monitoron=0,1,2,3\r\n") << none << 0;
+    QTest::newRow("Button1 none ticked") << QStringList{"click Button1"} << none << int(Open)
+                                         << QByteArray("monitoroff=0,1,2,3\r\n") << none << 0;
+    QTest::newRow("Button1 ignores UpDownPD")
+        << QStringList{"click UpDownPD_0", "click Button1"} << none << int(Open)
+        << QByteArray("monitoroff=0,1,2,3\r\n") << none << 0;
+    QTest::newRow("Button1 guard declined")
+        << QStringList{"click Button1"} << none << int(ClosedNo) << QByteArray() << none << 1;
+    QTest::newRow("ticks, list and radio clicks send nothing")
+        << QStringList{"click UpDownPD_0",    "click CGmonitoron_0", "row ListBox1 0",
+                       "click RadioGroup1_0", "row ListBox2 1",      "click RadioGroup2_1"}
+        << none << int(Open) << QByteArray() << none << 0;
+}
+
+void TestEventsConfigPage::wire()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, answers);
+    QFETCH(int, port);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, dialogs);
+    QFETCH(int, questions);
+
+    Fixture f{Port(port)};
+    ModalAnswerer answerer;
+    expectAnswers(answerer, answers);
+    for (const QString &step : steps)
+        f.perform(step);
+
+    QCOMPARE(f.context.wire, bytes);
+    QCOMPARE(answerer.seen(), dialogs);
+    QVERIFY(answerer.allUsed());
+    QCOMPARE(answerer.unexpected(), 0);
+    QCOMPARE(f.context.guardQuestions, questions);
+}
+
+// Locked at start (a radio choice fills the memo but it stays disabled), editing after a
+// list click (text kept, choices replace it), locked again after a save with the selections
+// kept; a list click unlocks it again.
+void TestEventsConfigPage::editorLockedThenEditingThenLocked()
+{
+    Fixture f;
+    auto *memo = f.get<QPlainTextEdit>("MemoDesanalog");
+    auto *save = f.get<QPushButton>("BtDesanalog");
+    auto *list = f.get<QListWidget>("ListBox1");
+    auto *rises = f.get<QRadioButton>("RadioGroup1_0");
+
+    f.perform("click RadioGroup1_1");
+    QCOMPARE(memo->toPlainText(), stored(SettingsField::VIN_DOWN));
+    QVERIFY(!memo->isEnabled());
+    QVERIFY(!save->isEnabled());
+    f.perform("click RadioGroup1_0");
+    QCOMPARE(memo->toPlainText(), stored(SettingsField::VIN_UP));
+
+    f.perform("row ListBox1 0");
+    QVERIFY(memo->isEnabled());
+    QVERIFY(save->isEnabled());
+    QCOMPARE(memo->toPlainText(), stored(SettingsField::VIN_UP));
+
+    f.perform("type MemoDesanalog edited");
+    f.perform("click RadioGroup1_1");
+    QCOMPARE(memo->toPlainText(), stored(SettingsField::VIN_DOWN));
+    f.perform("click RadioGroup1_0");
+    f.perform("click BtDesanalog");
+    QCOMPARE(f.context.readSettingsCalls, 1);
+    QVERIFY(memo->toPlainText().isEmpty());
+    QVERIFY(!memo->isEnabled());
+    QVERIFY(!save->isEnabled());
+    QCOMPARE(list->selectedItems().size(), 1);
+    QVERIFY(list->item(0)->isSelected());
+    QVERIFY(rises->isChecked());
+
+    // Clicking the item that is still selected unlocks the editor again.
+    f.perform("row ListBox1 0");
+    QVERIFY(memo->isEnabled());
+    QVERIFY(save->isEnabled());
+}
+
+void TestEventsConfigPage::inputTextFollowsListAndChoice_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<int>("field");
+    const SettingsField fields[4][2] = {
+        {SettingsField::INPD1DES_H, SettingsField::INPD1DES_L},
+        {SettingsField::INPD2DES_H, SettingsField::INPD2DES_L},
+        {SettingsField::INPD3DES_H, SettingsField::INPD3DES_L},
+        {SettingsField::INPD4DES_H, SettingsField::INPD4DES_L},
+    };
+    for (int row = 0; row < 4; ++row)
+        for (int choice = 0; choice < 2; ++choice)
+            QTest::addRow("INP%dD %s", row + 1, choice == 0 ? "wysoki" : "niski")
+                << row << choice << int(fields[row][choice]);
+}
+
+void TestEventsConfigPage::inputTextFollowsListAndChoice()
+{
+    QFETCH(int, row);
+    QFETCH(int, choice);
+    QFETCH(int, field);
+    Fixture f;
+    f.perform(QStringLiteral("row ListBox2 %1").arg(row));
+    f.perform(QStringLiteral("click RadioGroup2_%1").arg(choice));
+    QCOMPARE(f.get<QPlainTextEdit>("MemoDesinpd")->toPlainText(), stored(SettingsField(field)));
+}
+
+void TestEventsConfigPage::inputChoiceWithoutListLeavesMemo()
+{
+    Fixture f;
+    auto *memo = f.get<QPlainTextEdit>("MemoDesinpd");
+    memo->setPlainText(QStringLiteral("kept"));
+    f.perform("click RadioGroup2_0");
+    QCOMPARE(memo->toPlainText(), QStringLiteral("kept"));
+    QVERIFY(!memo->isEnabled());
+}
+
+// An empty memo or a declined guard leaves the editor editing with its text.
+void TestEventsConfigPage::failedSaveKeepsEditing_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<int>("port");
+    QTest::newRow("empty memo") << QString() << QStringList{"ok"} << int(Open);
+    QTest::newRow("guard declined") << QStringLiteral("abc") << QStringList() << int(ClosedNo);
+}
+
+void TestEventsConfigPage::failedSaveKeepsEditing()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, answers);
+    QFETCH(int, port);
+    Fixture f{Port(port)};
+    ModalAnswerer answerer;
+    expectAnswers(answerer, answers);
+    f.perform("row ListBox2 2");
+    f.perform("type MemoDesinpd " + text);
+    f.perform("click BtDesinpd");
+
+    QVERIFY(answerer.allUsed());
+    QCOMPARE(f.context.wire, QByteArray());
+    QCOMPARE(f.context.readSettingsCalls, 0);
+    QCOMPARE(f.get<QPlainTextEdit>("MemoDesinpd")->toPlainText(), text);
+    QVERIFY(f.get<QPlainTextEdit>("MemoDesinpd")->isEnabled());
+    QVERIFY(f.get<QPushButton>("BtDesinpd")->isEnabled());
+}
+
+// The memo shows the record when the choice changes, not when a new dump arrives, and picking
+// the chosen item again does not overwrite what the user typed.
+void TestEventsConfigPage::memoFollowsRecordOnlyOnChoiceChange()
+{
+    Fixture f;
+    auto *memo = f.get<QPlainTextEdit>("MemoDesanalog");
+    f.perform("row ListBox1 0");
+    f.perform("click RadioGroup1_0");
+    f.context.record.assign(SettingsField::VIN_UP, "nowy tekst");
+    QCOMPARE(memo->toPlainText(), stored(SettingsField::VIN_UP));
+
+    f.perform("type MemoDesanalog typed");
+    f.perform("click RadioGroup1_0");
+    QCOMPARE(memo->toPlainText(), QStringLiteral("typed"));
+
+    f.perform("click RadioGroup1_1");
+    f.perform("click RadioGroup1_0");
+    QCOMPARE(memo->toPlainText(), QStringLiteral("nowy tekst"));
+}
+
+QTEST_MAIN(TestEventsConfigPage)
+#include "tst_eventsconfigpage.moc"

@@ -1,0 +1,508 @@
+#include "simcontroller.h"
+
+#include <QSignalSpy>
+#include <QSocketNotifier>
+#include <QTest>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
+
+Q_DECLARE_METATYPE(SimOptions)
+
+namespace {
+
+// The tool's end of the line, opened the way the tool opens a serial device, with plain POSIX
+// calls so nothing of the tool is needed here. Like the tool, it reads as soon as bytes arrive,
+// so what one write of the controller brings shows up as one read.
+class ToolSide
+{
+public:
+    explicit ToolSide(const QString &path)
+        : m_fd(::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK))
+    {
+        if (m_fd < 0)
+            return;
+        m_notifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
+        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(),
+                         [this] { readAvailable(); });
+    }
+    ~ToolSide()
+    {
+        m_notifier.reset();
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool isOpen() const { return m_fd >= 0; }
+
+    void send(QByteArrayView data)
+    {
+        for (qsizetype sent = 0; sent < data.size();) {
+            const ssize_t n = ::write(m_fd, data.data() + sent, size_t(data.size() - sent));
+            if (n <= 0 && errno != EAGAIN && errno != EINTR)
+                return;
+            sent += std::max<ssize_t>(n, 0);
+        }
+    }
+
+    // Everything received so far.
+    const QByteArray &received()
+    {
+        readAvailable();
+        return m_received;
+    }
+    bool endsWith(QByteArrayView tail) { return received().endsWith(tail); }
+    // Number of reads that returned data.
+    int reads() const { return m_reads; }
+    bool hungUp()
+    {
+        readAvailable();
+        return m_hungUp;
+    }
+
+private:
+    void readAvailable()
+    {
+        char buf[4096];
+        for (;;) {
+            const ssize_t n = ::read(m_fd, buf, sizeof buf);
+            if (n > 0) {
+                m_received.append(buf, n);
+                ++m_reads;
+                continue;
+            }
+            if (n == 0 || (n < 0 && errno == EIO)) {
+                // The controller hung up; the descriptor stays readable, so stop watching it.
+                m_hungUp = true;
+                m_notifier->setEnabled(false);
+            }
+            return;
+        }
+    }
+
+    int m_fd;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    QByteArray m_received;
+    int m_reads = 0;
+    bool m_hungUp = false;
+};
+
+// A started simulator with the tool's end opened.
+struct Rig
+{
+    explicit Rig(const SimOptions &options) : sim(options)
+    {
+        started = sim.start(&error);
+        if (started)
+            tool = std::make_unique<ToolSide>(sim.devicePath());
+    }
+    bool ready() const { return started && tool && tool->isOpen(); }
+
+    SimController sim;
+    std::unique_ptr<ToolSide> tool;
+    bool started = false;
+    QString error;
+};
+
+SimOptions quietOptions(bool unlocked)
+{
+    SimOptions options;
+    options.startUnlocked = unlocked;
+    options.driftIntervalMs = 0; // exact values in every reply
+    options.seed = 7;
+    return options;
+}
+
+// The items of the last framed reply at the end of text: after the last start marker, up to
+// the end marker and trailer.
+QList<QByteArray> framedItems(const QByteArray &text, char start, qsizetype endLength)
+{
+    const qsizetype from = text.lastIndexOf(start) + 1;
+    return text.mid(from, text.size() - endLength - from).split('\x1e');
+}
+
+} // namespace
+
+class TestSimController : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void lockedUntilTheCodeIsGiven();
+    void lineEnds_data();
+    void lineEnds();
+    void framedReplies_data();
+    void framedReplies();
+    void settingCommandsShowInLaterReplies_data();
+    void settingCommandsShowInLaterReplies();
+    void quickCommandsAreAnswered_data();
+    void quickCommandsAreAnswered();
+    void newCodeIsAskedForAfterRestart();
+    void adcprintPrintsPeriodically();
+    void valuesDrift();
+    void faultModes_data();
+    void faultModes();
+    void noiseLineComesBeforeTheReply();
+    void lineDropsAfterCommands();
+};
+
+void TestSimController::lockedUntilTheCodeIsGiven()
+{
+    Rig rig(quietOptions(false));
+    QVERIFY2(rig.ready(), qPrintable(rig.error));
+    ToolSide &tool = *rig.tool;
+    const QByteArray prompt = "Podaj kod autoryzacji:----";
+
+    tool.send("setread\r\n");
+    QTRY_COMPARE(tool.received(), prompt);
+
+    // The empty line (a cancelled code dialog) gets nothing: the next bytes are the answer to
+    // the wrong code, right after the prompt.
+    tool.send("\r\n");
+    tool.send("4321\r\n");
+    QTRY_COMPARE(tool.received(), prompt + "Bledny kod\r\n" + prompt);
+    QVERIFY(!rig.sim.isUnlocked());
+
+    tool.send("1234\r\n");
+    QTRY_VERIFY(rig.sim.isUnlocked());
+    QTRY_COMPARE(tool.received(), prompt + "Bledny kod\r\n" + prompt + "Zalogowano\r\n");
+    QVERIFY(!tool.received().contains("1234"));
+}
+
+void TestSimController::lineEnds_data()
+{
+    QTest::addColumn<QByteArrayList>("writes");
+    QTest::addColumn<QByteArrayList>("lines");
+    QTest::addColumn<QByteArray>("replies");
+
+    const QByteArray name = "name=Quellnode\r\n";
+    const QByteArray outs = "OUT0=0 OUT1=0 OUT2=0 OUT3=0 OUT4=0\r\n";
+    QTest::newRow("CR LF") << QByteArrayList{"name?\r\nouts\r\n"} << QByteArrayList{"name?", "outs"}
+                           << name + outs;
+    QTest::newRow("CR alone, as typed in the console")
+        << QByteArrayList{"name?\routs\r"} << QByteArrayList{"name?", "outs"} << name + outs;
+    QTest::newRow("LF alone") << QByteArrayList{"name?\nouts\n"} << QByteArrayList{"name?", "outs"}
+                              << name + outs;
+    QTest::newRow("CR LF split across two reads") << QByteArrayList{"name?\r", "\nouts\r\n"}
+                                                  << QByteArrayList{"name?", "outs"} << name + outs;
+    QTest::newRow("command split across two reads")
+        << QByteArrayList{"na", "me?\r\n"} << QByteArrayList{"name?"} << name;
+    QTest::newRow("LF CR is two line ends") << QByteArrayList{"name?\n\routs\r\n"}
+                                            << QByteArrayList{"name?", "", "outs"} << name + outs;
+}
+
+void TestSimController::lineEnds()
+{
+    QFETCH(QByteArrayList, writes);
+    QFETCH(QByteArrayList, lines);
+    QFETCH(QByteArray, replies);
+
+    Rig rig(quietOptions(true));
+    QVERIFY2(rig.ready(), qPrintable(rig.error));
+    QSignalSpy reads(&rig.sim.line(), &PseudoTerminal::received);
+    QSignalSpy commands(&rig.sim, &SimController::commandReceived);
+    for (const QByteArray &write : writes) {
+        const qsizetype before = reads.size();
+        rig.tool->send(write);
+        // Each write is its own read on the controller's side.
+        QTRY_COMPARE(reads.size(), before + 1);
+    }
+    QTRY_COMPARE(rig.tool->received(), replies);
+    QByteArrayList seen;
+    for (const QList<QVariant> &args : commands)
+        seen.append(args.at(0).toByteArray());
+    QCOMPARE(seen, lines);
+}
+
+void TestSimController::framedReplies_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<char>("start");
+    QTest::addColumn<QByteArray>("end");
+    QTest::addColumn<int>("items");
+
+    QTest::newRow("settings dump") << QByteArray("setread") << '*' << QByteArray("####\r\n") << 42;
+    QTest::newRow("input reading") << QByteArray("inpread") << '!' << QByteArray("@@@@\r\n") << 29;
+    QTest::newRow("number list") << QByteArray("numread=1") << '^' << QByteArray("&&&&\r\n\r\n")
+                                 << 8;
+}
+
+void TestSimController::framedReplies()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(char, start);
+    QFETCH(QByteArray, end);
+    QFETCH(int, items);
+
+    Rig rig(quietOptions(true));
+    QVERIFY2(rig.ready(), qPrintable(rig.error));
+    ToolSide &tool = *rig.tool;
+    tool.send(request + "\r\n");
+    QTRY_VERIFY(tool.endsWith(end));
+    const QByteArray reply = tool.received();
+
+    // The trailer is exactly what follows the end markers: the next command's answer comes
+    // right after it.
+    tool.send("name?\r\n");
+    QTRY_COMPARE(tool.received(), reply + "name=Quellnode\r\n");
+
+    QCOMPARE(reply.at(0), start);
+    QCOMPARE(reply.count(start), 1);
+    const QList<QByteArray> parts = framedItems(reply, start, end.size());
+    QCOMPARE(parts.size(), items);
+    for (qsizetype i = 0; i < parts.size(); ++i)
+        QVERIFY2(!parts[i].isEmpty(), qPrintable(QString::number(i))); // blank stands for empty
+}
+
+void TestSimController::settingCommandsShowInLaterReplies_data()
+{
+    QTest::addColumn<QByteArray>("commands");
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<int>("item");
+    QTest::addColumn<QByteArray>("expected");
+
+    const QByteArray longName(40, 'n');
+    QTest::newRow("name= in the dump") << QByteArray("name=Bojler\r\n") << QByteArray("setread")
+                                       << int(SimSettings::NAME) << QByteArray("Bojler");
+    QTest::newRow("name= cut to 32 bytes")
+        << QByteArray("name=" + longName + "\r\n") << QByteArray("setread")
+        << int(SimSettings::NAME) << longName.left(32);
+    QTest::newRow("pin= cut to 4 bytes") << QByteArray("pin=123456\r\n") << QByteArray("setread")
+                                         << int(SimSettings::PIN) << QByteArray("1234");
+    QTest::newRow("empty name= as a blank") << QByteArray("name=\r\n") << QByteArray("setread")
+                                            << int(SimSettings::NAME) << QByteArray(" ");
+    QTest::newRow("empty httpurl= truly empty as last item")
+        << QByteArray("httpurl=\r\n") << QByteArray("setread") << int(SimSettings::HTTPURL)
+        << QByteArray();
+    QTest::newRow("desinpd=3:1 is INP3D low")
+        << QByteArray("desinpd=3:1:Piec wylaczony\r\n") << QByteArray("setread")
+        << int(SimSettings::INPD3DES_L) << QByteArray("Piec wylaczony");
+    QTest::newRow("desanalog= keeps the memo's line break")
+        << QByteArray("desanalog=0:0:Zasilanie\r\nwrocilo\r\n") << QByteArray("setread")
+        << int(SimSettings::VIN_UP) << QByteArray("Zasilanie\r\nwrocilo");
+    QTest::newRow("monitoroff=0 and monitoron=3")
+        << QByteArray("monitoroff=0\r\nmonitoron=3\r\n") << QByteArray("setread")
+        << int(SimSettings::MONITOR_ONOFF) << QByteArray("0101");
+    QTest::newRow("downinpd=0,1") << QByteArray("downinpd=0,1\r\n") << QByteArray("setread")
+                                  << int(SimSettings::INPD2D_UPDOWN) << QByteArray("0");
+    QTest::newRow("call=on=") << QByteArray("call=on=1,2\r\n") << QByteArray("setread")
+                              << int(SimSettings::CALL_FUNCTION) << QByteArray("on=1,2");
+    QTest::newRow("gprsapn=") << QByteArray("gprsapn=\"apn\",\"u\",\"p\"\r\n")
+                              << QByteArray("setread") << int(SimSettings::GPRSAPN)
+                              << QByteArray("\"apn\",\"u\",\"p\"");
+    QTest::newRow("httpver=2 refused")
+        << QByteArray("httpver=0\r\nhttpver=2\r\n") << QByteArray("setread")
+        << int(SimSettings::HTTPVER) << QByteArray("0");
+    QTest::newRow("on=2 ticks OUT2")
+        << QByteArray("on=2\r\n") << QByteArray("inpread") << 24 + 2 << QByteArray("1");
+    QTest::newRow("off=2 after on=2")
+        << QByteArray("on=2\r\noff=2\r\n") << QByteArray("inpread") << 24 + 2 << QByteArray("0");
+    QTest::newRow("reboot= switches off now") << QByteArray("on=3\r\nreboot=1,3,t600\r\n")
+                                              << QByteArray("inpread") << 24 + 3 << QByteArray("0");
+    QTest::newRow("number=3:555 fills slot 3")
+        << QByteArray("number=3:555\r\n") << QByteArray("numread=1") << 2 << QByteArray("555");
+    QTest::newRow("number=1: empties slot 1")
+        << QByteArray("number=1:\r\n") << QByteArray("numread=1") << 0 << QByteArray(" ");
+}
+
+void TestSimController::settingCommandsShowInLaterReplies()
+{
+    QFETCH(QByteArray, commands);
+    QFETCH(QByteArray, request);
+    QFETCH(int, item);
+    QFETCH(QByteArray, expected);
+
+    Rig rig(quietOptions(true));
+    QVERIFY2(rig.ready(), qPrintable(rig.error));
+    rig.tool->send(commands + request + "\r\n");
+    const char start = request == "setread" ? '*' : request == "inpread" ? '!' : '^';
+    const QByteArray end = start == '*' ? "####\r\n" : start == '!' ? "@@@@\r\n" : "&&&&\r\n\r\n";
+    QTRY_VERIFY(rig.tool->endsWith(end));
+    const QList<QByteArray> items = framedItems(rig.tool->received(), start, end.size());
+    QVERIFY(item < items.size());
+    QCOMPARE(items.at(item), expected);
+}
+
+void TestSimController::quickCommandsAreAnswered_data()
+{
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<QByteArray>("replyStart");
+
+    const char *const rows[][2] = {
+        {"adcprint=1", "OK"},
+        {"adcprint=2", "OK"},
+        {"adcprint=3", "OK"},
+        {"adcprint=0", "OK"},
+        {"code?", "code=1234"},
+        {"name?", "name=Quellnode"},
+        {"uptime", "uptime=0d"},
+        {"httpsend", "HTTP"},
+        {"httpurl?", "httpurl=http://"},
+        {"httpver?", "httpver=1"},
+        {"httpautosend?", "httpautosend=0"},
+        {"version", "Quellnode"},
+        {"help", "Komendy:"},
+        {"dthtread", "dthtread=231"},
+        {"dthhread", "dthhread=456"},
+        {"ptread?", "ptread="},
+        {"dsread", "DS1="},
+        {"gprsapn?", "gprsapn=\"internet\""},
+        {"signal", "signal="},
+        {"pin?", "pin=1111"},
+        {"inp4con?", "inp4con=0"},
+        {"inp4count?", "inp4count=0"},
+        {"confirm?", "confirm=0"},
+        {"acnumber?", "acnumber=2"},
+        {"vinread", "vinread="},
+        {"vinset?", "vinset="},
+        {"vinhis?", "vinhis="},
+        {"settingsseret", "Przywrocono"},
+        {"restart", "Restart"},
+        {"inp1aread", "inp1aread="},
+        {"inp2aread", "inp2aread="},
+        {"inp3aread", "inp3aread="},
+        {"monitoron?", "monitoron=0,1"},
+        {"upinpd?", "upinpd=0,1"},
+        {"inpd", "INP1D=1 INP2D=0"},
+        {"outs", "OUT0=0"},
+        {"time?", "time=3"},
+        {"unknown", "Nieznana komenda"},
+        {"on=5", "Bledny parametr"},
+    };
+    for (const auto &row : rows)
+        QTest::newRow(row[0]) << QByteArray(row[0]) << QByteArray(row[1]);
+}
+
+void TestSimController::quickCommandsAreAnswered()
+{
+    QFETCH(QByteArray, command);
+    QFETCH(QByteArray, replyStart);
+
+    Rig rig(quietOptions(true));
+    QVERIFY2(rig.ready(), qPrintable(rig.error));
+    rig.tool->send(command + "\r\n");
+    QTRY_VERIFY(rig.tool->endsWith("\r\n"));
+    QVERIFY2(rig.tool->received().startsWith(replyStart), rig.tool->received().constData());
+}
+
+void TestSimController::newCodeIsAskedForAfterRestart()
+{
+    Rig rig(quietOptions(true));
+    QVERIFY2(rig.ready(), qPrintable(rig.error));
+    ToolSide &tool = *rig.tool;
+    tool.send("code=98765\r\nrestart\r\nsetread\r\n1234\r\n");
+    QTRY_VERIFY(tool.endsWith("Bledny kod\r\nPodaj kod autoryzacji:----"));
+    QVERIFY(!rig.sim.isUnlocked());
+    QCOMPARE(rig.sim.code(), "9876"); // cut to the field's four bytes
+
+    tool.send("9876\r\n");
+    QTRY_VERIFY(tool.endsWith("----Zalogowano\r\n"));
+    QVERIFY(rig.sim.isUnlocked());
+}
+
+void TestSimController::adcprintPrintsPeriodically()
+{
+    SimOptions options = quietOptions(true);
+    options.adcprintIntervalMs = 20;
+    Rig rig(options);
+    QVERIFY2(rig.ready(), qPrintable(rig.error));
+    rig.tool->send("adcprint=1\r\n");
+    QTRY_VERIFY(rig.tool->received().count("VIN=") >= 2);
+    QVERIFY(rig.tool->received().startsWith("OK\r\nVIN="));
+    rig.tool->send("adcprint=0\r\n");
+    QTRY_COMPARE(rig.sim.adcprintMode(), 0);
+}
+
+void TestSimController::valuesDrift()
+{
+    SimOptions options = quietOptions(true);
+    options.driftIntervalMs = 10;
+    Rig rig(options);
+    QVERIFY2(rig.ready(), qPrintable(rig.error));
+    const QList<QByteArray> first = rig.sim.readingItems();
+    QTRY_VERIFY(rig.sim.readingItems().mid(0, 20) != first.mid(0, 20));
+    QCOMPARE(rig.sim.readingItems().mid(20), first.mid(20)); // inputs and outputs stay put
+}
+
+void TestSimController::faultModes_data()
+{
+    QTest::addColumn<SimOptions>("options");
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<bool>("severalReads");
+
+    SimController reference(quietOptions(true));
+    SimOptions options = quietOptions(true);
+    options.crOnlyLineEnds = true;
+    QTest::newRow("CR-only text lines") << options << QByteArray("dsread")
+                                        << QByteArray("DS1=215\rDS2=198\rDS3=224\rDS4=187\r"
+                                                      "DS5=brak\rDS6=brak\rDS7=brak\rDS8=brak\r")
+                                        << false;
+    QTest::newRow("CR-only keeps the dump's trailer")
+        << options << QByteArray("setread") << reference.settingsDump() << false;
+
+    options = quietOptions(true);
+    options.trailingText = true;
+    QTest::newRow("text right after the dump")
+        << options << QByteArray("setread") << reference.settingsDump() + "OK\r\n"
+        << false;
+
+    options = quietOptions(true);
+    options.chunkMaxBytes = 40;
+    options.chunkMaxDelayMs = 2;
+    QTest::newRow("dump in small pieces")
+        << options << QByteArray("setread") << reference.settingsDump() << true;
+}
+
+void TestSimController::faultModes()
+{
+    QFETCH(SimOptions, options);
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, expected);
+    QFETCH(bool, severalReads);
+
+    Rig rig(options);
+    QVERIFY2(rig.ready(), qPrintable(rig.error));
+    rig.tool->send(request + "\r\n");
+    QTRY_COMPARE(rig.tool->received(), expected);
+    if (severalReads)
+        QVERIFY(rig.tool->reads() > 1);
+}
+
+void TestSimController::noiseLineComesBeforeTheReply()
+{
+    SimOptions options = quietOptions(true);
+    options.noiseLines = true;
+    Rig rig(options);
+    QVERIFY2(rig.ready(), qPrintable(rig.error));
+    rig.tool->send("numread=1\r\n");
+    const QByteArray list = rig.sim.numberList();
+    QTRY_VERIFY(rig.tool->endsWith(list));
+    const QByteArray noise = rig.tool->received().chopped(list.size());
+    QVERIFY(!noise.isEmpty());
+    QVERIFY(noise.endsWith("\r\n"));
+    QVERIFY(noise.indexOf("\r\n") == noise.size() - 2); // one line
+}
+
+void TestSimController::lineDropsAfterCommands()
+{
+    SimOptions options = quietOptions(true);
+    options.dropAfterCommands = 2;
+    Rig rig(options);
+    QVERIFY2(rig.ready(), qPrintable(rig.error));
+    QSignalSpy dropped(&rig.sim, &SimController::lineDropped);
+    rig.tool->send("name?\r\nouts\r\npin?\r\n");
+    QTRY_COMPARE(dropped.size(), 1);
+    QVERIFY(!rig.sim.line().isOpen());
+    QTRY_VERIFY(rig.tool->hungUp());
+    QCOMPARE(rig.tool->received(), "name=Quellnode\r\nOUT0=0 OUT1=0 OUT2=0 OUT3=0 OUT4=0\r\n");
+    QCOMPARE(rig.sim.commandCount(), 2);
+
+    // A new start is a new line, locked again.
+    QVERIFY(rig.sim.start());
+    QVERIFY(rig.sim.line().isOpen());
+}
+
+QTEST_GUILESS_MAIN(TestSimController)
+#include "tst_simcontroller.moc"
