@@ -7,6 +7,7 @@
 
 #include "protocol/command.h"
 #include "protocol/quickcommands.h"
+#include "replies/inputreading.h"
 #include "replies/replyscanner.h"
 #include "replies/settingsdump.h"
 
@@ -79,6 +80,15 @@ TFormProgram::TFormProgram(QWidget *parent)
     // Every change of the console text: follow the end, then read the replies.
     connect(&m_console, &ConsoleBuffer::appended, this, guarded([this] { MemoChange(); }));
     connect(&m_console, &ConsoleBuffer::cleared, this, guarded([this] { MemoChange(); }));
+
+    m_ui->ControlPanel->attach(this);
+    m_ui->EventsConfig->attach(this);
+    m_ui->NumbersSettings->attach(this);
+    m_ui->Setting->attach(this);
+    m_ui->GsmConfiguration->attach(this);
+    // The operator-codes button sits on the top bar but belongs to the GSM page.
+    connect(m_ui->cuds, &QPushButton::clicked, m_ui->GsmConfiguration,
+            &GsmConfigurationPage::cudsClick);
 
     FormCreate();
     m_about = new TFormLicencje(this);
@@ -170,7 +180,7 @@ void TFormProgram::setClearButtonEnabled(bool enabled)
 
 QString TFormProgram::rebootDelayText() const
 {
-    return QString(); // the Control panel's delay field arrives with that page
+    return m_ui->ControlPanel->delayText();
 }
 
 void TFormProgram::sendLine(const QString &command)
@@ -187,11 +197,6 @@ void TFormProgram::sendGuarded(const QString &command)
 void TFormProgram::ReadSettingsProtect()
 {
     sendGuarded(QStringLiteral("setread"));
-}
-
-void TFormProgram::odswiezClick()
-{
-    sendGuarded(QStringLiteral("inpread"));
 }
 
 void TFormProgram::zalogujClick()
@@ -267,7 +272,7 @@ void TFormProgram::PageControlChange(int index)
     switch (index) {
     case ControlPanel:
         ReadSettingsProtect();
-        odswiezClick();
+        m_ui->ControlPanel->odswiezClick();
         break;
     case EventsConfig:
     case Setting:
@@ -314,13 +319,25 @@ void TFormProgram::MemoChange()
         zalogujClick();
     if (found.settingsItems)
         applySettingsDump(*found.settingsItems);
+    if (found.inputItems)
+        m_ui->ControlPanel->showReading(InputReading::read(*found.inputItems));
+    if (found.numberItems)
+        m_ui->NumbersSettings->showNumbers(ReplyScanner::decodeItems(*found.numberItems));
 }
 
+// Stores the dump in the settings record and fills the GPRS, URL and delay fields, in this
+// order; a missing entry stops it there with an error, as the controller's dump is then
+// incomplete.
 void TFormProgram::applySettingsDump(const QList<QByteArray> &items)
 {
     const SettingsDump::Outcome outcome = SettingsDump::apply(m_settings, items);
+    m_ui->GsmConfiguration->showGprsTexts(outcome.gprsTexts);
     if (outcome.failed())
         throw OperationError(outcome.errorText);
+    if (outcome.urlText)
+        m_ui->Setting->setUrlText(*outcome.urlText);
+    if (outcome.delayText)
+        m_ui->ControlPanel->setDelayText(*outcome.delayText);
 }
 
 void TFormProgram::deviceLost(const QString &reason)

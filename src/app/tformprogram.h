@@ -67,7 +67,6 @@ private:
     void MenuItem8Click();
     void MenuItem9Click();
     void PageControlChange(int index);
-    void odswiezClick();
     void quickCommandClick(const QuickCommand &command);
     void settingsresetClick();
     void LazSerialRxData(const QByteArray &chunk);

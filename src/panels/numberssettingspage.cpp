@@ -1,0 +1,155 @@
+#include "numberssettingspage.h"
+
+#include "ui_numberssettingspage.h"
+
+#include "app/dialogs.h"
+#include "app/errorhandler.h"
+#include "panels/panelcontext.h"
+#include "replies/settings.h"
+
+#include <QCheckBox>
+#include <QRadioButton>
+
+NumbersSettingsPage::NumbersSettingsPage(QWidget *parent)
+    : QWidget(parent), m_ui(std::make_unique<Ui::NumbersSettingsPage>())
+{
+    m_ui->setupUi(this);
+    m_outputs = {m_ui->OUTxItem0, m_ui->OUTxItem1, m_ui->OUTxItem2, m_ui->OUTxItem3,
+                 m_ui->OUTxItem4};
+    m_reactions = {{{m_ui->callItem0, CallReaction::Reboot},
+                    {m_ui->callItem1, CallReaction::On},
+                    {m_ui->callItem2, CallReaction::Off}}};
+}
+
+NumbersSettingsPage::~NumbersSettingsPage() = default;
+
+void NumbersSettingsPage::attach(PanelContext *context)
+{
+    Q_ASSERT(context && !m_context);
+    m_context = context;
+
+    // Each handler runs under the error handler: a failed open ends it with an error box.
+    const auto guarded = [this](auto handler) {
+        return [this, handler] { ErrorHandler::run(m_context->dialogParent(), handler); };
+    };
+
+    connect(m_ui->EdytujNumer, &QPushButton::clicked, this,
+            guarded([this] { EdytujNumerClick(); }));
+    connect(m_ui->ZapiszNumer, &QPushButton::clicked, this,
+            guarded([this] { ZapiszNumerClick(); }));
+    // Enter in Edit1 saves even while ZapiszNumer is disabled.
+    connect(m_ui->Edit1, &QLineEdit::returnPressed, this, guarded([this] { Edit1KeyPress(); }));
+    connect(m_ui->IloscNumerow, &QPushButton::clicked, this,
+            guarded([this] { IloscNumerowClick(); }));
+    for (std::size_t i = 0; i < m_outputs.size(); ++i) {
+        connect(m_outputs[i], &QCheckBox::clicked, this,
+                guarded([this, i] { OUTxItemClick(int(i)); }));
+    }
+    connect(m_ui->Zastosuj, &QPushButton::clicked, this, guarded([this] { ZastosujClick(); }));
+}
+
+void NumbersSettingsPage::showNumbers(const QStringList &entries)
+{
+    m_ui->ListBoxNumRead1->clear();
+    m_ui->ListBoxNumRead1->addItems(entries);
+    m_ui->ListBoxNumRead1->setCurrentRow(-1);
+}
+
+int NumbersSettingsPage::selectedEntry() const
+{
+    const QList<QListWidgetItem *> selected = m_ui->ListBoxNumRead1->selectedItems();
+    return selected.isEmpty() ? -1 : m_ui->ListBoxNumRead1->row(selected.first());
+}
+
+void NumbersSettingsPage::EdytujNumerClick()
+{
+    // With nothing selected there is nothing to edit; the field keeps what it holds.
+    const int entry = selectedEntry();
+    if (entry < 0)
+        return;
+    m_ui->Edit1->setText(m_ui->ListBoxNumRead1->item(entry)->text());
+    m_ui->ZapiszNumer->setEnabled(true);
+    m_ui->Edit1->setFocus();
+}
+
+void NumbersSettingsPage::ZapiszNumerClick()
+{
+    if (m_ui->Edit1->text().isEmpty()) {
+        Dialogs::notice(m_context->dialogParent(), QStringLiteral("Nie wprowadzono numeru."));
+        return;
+    }
+    if (!m_context->connectionGuard())
+        return;
+    // No selection gives slot 0; the controller decides what to make of it.
+    m_context->sendLine(
+        QStringLiteral("number=%1:%2").arg(selectedEntry() + 1).arg(m_ui->Edit1->text()));
+    // The page change of the active (this) page asks for the list again.
+    m_context->PageControlChange();
+    m_ui->Edit1->clear();
+    m_ui->ZapiszNumer->setEnabled(false);
+}
+
+void NumbersSettingsPage::Edit1KeyPress()
+{
+    ZapiszNumerClick();
+    m_ui->ListBoxNumRead1->setFocus();
+}
+
+void NumbersSettingsPage::IloscNumerowClick()
+{
+    if (!m_context->connectionGuard())
+        return;
+    // Cancel gives back the preset, the controller's current count, which is then sent.
+    const QString count = Dialogs::inputText(m_context->dialogParent(), QStringLiteral("Quellnode"),
+                                             QStringLiteral("Wprowadź ilość numerów od 1 do 4:"),
+                                             m_context->settings().text(SettingsField::ACNUMBER));
+    m_context->sendLine(QStringLiteral("acnumber=") + count);
+}
+
+void NumbersSettingsPage::OUTxItemClick(int /*index*/)
+{
+    // Any click, ticking or unticking, makes the reaction worth applying; it stays enabled.
+    m_ui->Zastosuj->setEnabled(true);
+}
+
+QString NumbersSettingsPage::callCommand(CallReaction reaction, const QString &outputs) const
+{
+    switch (reaction) {
+    case CallReaction::Reboot: {
+        // Without a delay the reboot command is incomplete.
+        const QString delay = m_context->rebootDelayText();
+        if (delay.isEmpty())
+            return {};
+        return QStringLiteral("call=reboot=") + outputs + QStringLiteral(",t") + delay;
+    }
+    case CallReaction::On:
+        return QStringLiteral("call=on=") + outputs;
+    case CallReaction::Off:
+        return QStringLiteral("call=off=") + outputs;
+    }
+    return {};
+}
+
+void NumbersSettingsPage::ZastosujClick()
+{
+    if (!m_context->connectionGuard())
+        return;
+    for (const auto &[radio, reaction] : m_reactions) {
+        if (!radio->isChecked())
+            continue;
+        QStringList outputs;
+        for (std::size_t i = 0; i < m_outputs.size(); ++i) {
+            if (m_outputs[i]->isChecked())
+                outputs.append(QString::number(i));
+        }
+        if (outputs.isEmpty())
+            break;
+        const QString command = callCommand(reaction, outputs.join(QLatin1Char(',')));
+        if (!command.isEmpty())
+            m_callStr = command;
+        break;
+    }
+    // Incomplete choices leave the last complete command in place, which goes out again.
+    if (!m_callStr.isEmpty())
+        m_context->sendLine(m_callStr);
+}

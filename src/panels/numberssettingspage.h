@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <array>
+#include <memory>
+
+class PanelContext;
+class QCheckBox;
+class QRadioButton;
+
+namespace Ui {
+class NumbersSettingsPage;
+}
+
+// The Numbers page (page 5): edits one slot of the controller's phone-number list, the count
+// of notified numbers and the reaction to an incoming call. The list itself is filled by the
+// reply scanner through showNumbers(); nothing on the page reads replies.
+class NumbersSettingsPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit NumbersSettingsPage(QWidget *parent = nullptr);
+    ~NumbersSettingsPage() override;
+
+    // Called once by the window; the handlers are live from then on.
+    void attach(PanelContext *context);
+
+    // The number list: entry i stands for slot i + 1 (an empty slot is a single blank).
+    // Replaces the list; afterwards no entry is selected.
+    void showNumbers(const QStringList &entries);
+
+private:
+    static constexpr int OutputCount = 5;
+
+    // The reaction to an incoming call, one per item of the call radio group.
+    enum class CallReaction
+    {
+        Reboot,
+        On,
+        Off
+    };
+
+    void EdytujNumerClick();
+    void ZapiszNumerClick();
+    void Edit1KeyPress();
+    void IloscNumerowClick();
+    void OUTxItemClick(int index);
+    void ZastosujClick();
+
+    int selectedEntry() const;
+    QString callCommand(CallReaction reaction, const QString &outputs) const;
+
+    std::unique_ptr<Ui::NumbersSettingsPage> m_ui;
+    std::array<QCheckBox *, OutputCount> m_outputs{};
+    std::array<std::pair<QRadioButton *, CallReaction>, 3> m_reactions{};
+    PanelContext *m_context = nullptr;
+    // The last complete call command built by Zastosuj, kept for the whole run: a press
+    // with incomplete choices sends it again.
+    QString m_callStr;
+};
