@@ -2,7 +2,12 @@
 #include "modalanswerer.h"
 #include "simcontroller.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -19,6 +24,7 @@ private slots:
     void cleanup();
     void promptedLoginThenQuickCommand();
     void loginButtonThenTypedCommand();
+    void pagesShowTheControllersReplies();
 
 private:
     void click(const char *name)
@@ -36,7 +42,9 @@ private:
 
 void TestEndToEnd::init()
 {
-    m_sim = new SimController;
+    SimOptions options;
+    options.driftIntervalMs = 0; // values stay as the replies sent them
+    m_sim = new SimController(options);
     QString error;
     QVERIFY2(m_sim->start(&error), qPrintable(error));
     m_window = new TFormProgram;
@@ -88,6 +96,38 @@ void TestEndToEnd::loginButtonThenTypedCommand()
     QTRY_COMPARE(typed, QByteArray("uptime"));
     QTRY_VERIFY(console().size() > before && console().endsWith("\r\n"));
     QVERIFY(m_modal->allUsed());
+}
+
+// Selecting pages asks for the settings dump, the input reading and the number list; the
+// answers fill the record and the pages.
+void TestEndToEnd::pagesShowTheControllersReplies()
+{
+    m_sim->setUnlocked(true);
+    m_sim->setSetting(SimSettings::TIME, "12");
+    m_sim->setSetting(SimSettings::NAME, "Pompownia");
+    m_sim->setOutput(1, true);
+    m_sim->setOutput(3, true);
+    m_sim->setNumber(2, "+48600100200");
+    click("OpenComBtn");
+    auto *pages = m_window->findChild<QTabWidget *>("PageControl");
+
+    pages->setCurrentIndex(0);
+    auto *delay = m_window->findChild<QLineEdit *>("EdTime1");
+    QTRY_COMPARE(delay->text(), "12");
+    QCOMPARE(m_window->settings().text(SettingsField::NAME), "Pompownia");
+    auto *grid = m_window->findChild<QTableWidget *>("StringGrid1");
+    QTRY_VERIFY(grid->item(7, 5) && grid->item(7, 5)->text() == "1"); // OUT1
+    for (int k = 0; k < 5; ++k)
+        QCOMPARE(m_window->findChild<QCheckBox *>(QStringLiteral("CheckOUTItem%1").arg(k))
+                     ->isChecked(),
+                 k == 1 || k == 3);
+    QCOMPARE(grid->item(1, 1)->text(), QString::fromLatin1(m_sim->readingItems().at(0)));
+
+    pages->setCurrentIndex(5);
+    auto *list = m_window->findChild<QListWidget *>("ListBoxNumRead1");
+    QTRY_COMPARE(list->count(), SimController::numberSlots);
+    QCOMPARE(list->item(1)->text(), "+48600100200");
+    QCOMPARE(m_modal->unexpected(), 0);
 }
 
 QTEST_MAIN(TestEndToEnd)

@@ -1,0 +1,229 @@
+#include "app/tformprogram.h"
+#include "modalanswerer.h"
+#include "pseudoterminal.h"
+#include "replies/settings.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTest>
+
+// What the main window makes of the controller's replies: whole console texts arrive over a
+// real pseudo-terminal, and the record, the page controls and the error box are compared.
+class TestRepliesWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void settingsDump_data();
+    void settingsDump();
+    void inputReading_data();
+    void inputReading();
+    void numberList_data();
+    void numberList();
+
+private:
+    template <typename T>
+    T *child(const QString &name) const
+    {
+        T *w = m_window->findChild<T *>(name);
+        if (!w)
+            qFatal("no control named %s", qPrintable(name));
+        return w;
+    }
+    QString text(const char *edit) const { return child<QLineEdit>(edit)->text(); }
+    void receive(const QByteArray &bytes);
+
+    PseudoTerminal *m_pty = nullptr;
+    TFormProgram *m_window = nullptr;
+    ModalAnswerer *m_modal = nullptr;
+    QByteArray m_line;
+};
+
+namespace {
+
+const char Sep = '\x1e';
+
+// A settings dump's items: NAME, TIME, GPRSAPN and HTTPURL set, every other item "vN".
+QList<QByteArray> dumpItems(const QByteArray &gprs = "\"internet\",\"jan\",\"tajne\"")
+{
+    QList<QByteArray> items;
+    for (int i = 0; i < 42; ++i)
+        items << "v" + QByteArray::number(i);
+    items[int(SettingsField::TIME)] = "7";
+    items[int(SettingsField::NAME)] = "Kotłownia";
+    items[int(SettingsField::GPRSAPN)] = gprs;
+    items[int(SettingsField::HTTPURL)] = "http://example.org/q.php";
+    return items;
+}
+
+QByteArray frame(char start, const QList<QByteArray> &items, char end, const QByteArray &tail)
+{
+    QByteArray out = "earlier text\r\n";
+    out += start;
+    out += items.join(Sep);
+    out += QByteArray(4, end);
+    return out + tail;
+}
+
+QByteArray dump(const QList<QByteArray> &items, const QByteArray &tail = "\r\n")
+{
+    return frame('*', items, '#', tail);
+}
+
+} // namespace
+
+void TestRepliesWindow::init()
+{
+    m_pty = new PseudoTerminal(this);
+    QVERIFY(m_pty->open());
+    m_line.clear();
+    connect(m_pty, &PseudoTerminal::received, this, [this](const QByteArray &d) { m_line += d; });
+    m_window = new TFormProgram;
+    m_window->show();
+    m_window->findChild<QComboBox *>("ComBox")->setEditText(m_pty->slavePath());
+    child<QPushButton>("OpenComBtn")->click();
+    QVERIFY(m_window->link().isOpen());
+    m_modal = new ModalAnswerer;
+    // Texts the user typed: a reply that is not recognised, or stops early, leaves them.
+    for (const char *edit : {"EdAPN", "EdUser", "EdPWD", "EdURL", "EdTime1"})
+        child<QLineEdit>(edit)->setText(QStringLiteral("typed ") + QLatin1String(edit));
+}
+
+void TestRepliesWindow::cleanup()
+{
+    QCOMPARE(m_modal->unexpected(), 0);
+    QVERIFY(m_modal->allUsed());
+    delete m_modal;
+    delete m_window;
+    delete m_pty;
+}
+
+void TestRepliesWindow::receive(const QByteArray &bytes)
+{
+    m_pty->write(bytes);
+    QTRY_COMPARE(m_window->console().data(), bytes);
+}
+
+void TestRepliesWindow::settingsDump_data()
+{
+    QTest::addColumn<QByteArray>("received");
+    QTest::addColumn<QString>("name");     // Settings NAME afterwards
+    QTest::addColumn<QStringList>("edits"); // EdAPN, EdUser, EdPWD, EdURL, EdTime1
+    QTest::addColumn<QString>("error");     // the error box's text, or empty
+
+    const QStringList typed{"typed EdAPN", "typed EdUser", "typed EdPWD", "typed EdURL",
+                            "typed EdTime1"};
+    const QStringList filled{"internet", "jan", "tajne", "http://example.org/q.php", "7"};
+    const QString name = QString::fromUtf8("Kotłownia");
+
+    QTest::newRow("42 items, two trailing bytes")
+        << dump(dumpItems()) << name << filled << QString();
+    QTest::newRow("separator after item 42: the empty 43rd entry is not used")
+        << dump(dumpItems() << QByteArray()) << name << filled << QString();
+    QTest::newRow("three trailing bytes: not recognised")
+        << dump(dumpItems(), "\r\n\r") << QString() << typed << QString();
+    QTest::newRow("a further line in the same chunk: not recognised")
+        << dump(dumpItems(), "\r\nOK\r\n") << QString() << typed << QString();
+    QList<QByteArray> short41 = dumpItems();
+    short41.removeLast();
+    QTest::newRow("41 items: fields up to 40 stored, then the error")
+        << dump(short41) << name << typed
+        << QString::fromUtf8("Niepełna odpowiedź urządzenia: brak pozycji 41 (HTTPURL) listy "
+                             "ustawień.");
+    QTest::newRow("empty GPRS item: EdAPN emptied, then the error")
+        << dump(dumpItems(" ")) << name
+        << QStringList{"", "typed EdUser", "typed EdPWD", "typed EdURL", "typed EdTime1"}
+        << QString::fromUtf8("Niepełna odpowiedź urządzenia: brak pozycji 1 (użytkownik) "
+                             "wartości GPRSAPN.");
+    QTest::newRow("GPRS value over 30 bytes: cut, then split")
+        << dump(dumpItems("\"internet.example\",\"jan\",\"tajne\""))
+        << name << QStringList{"internet.example", "jan", "taj", "http://example.org/q.php", "7"}
+        << QString();
+}
+
+void TestRepliesWindow::settingsDump()
+{
+    QFETCH(QByteArray, received);
+    QFETCH(QString, name);
+    QFETCH(QStringList, edits);
+    QFETCH(QString, error);
+    if (!error.isEmpty())
+        m_modal->expect(ModalAnswerer::button(QMessageBox::Ok));
+    receive(received);
+    if (!error.isEmpty())
+        QTRY_COMPARE(m_modal->seen(), QStringList{QString::fromUtf8("Błąd|") + error});
+    QCOMPARE(m_window->settings().text(SettingsField::NAME), name);
+    QCOMPARE((QStringList{text("EdAPN"), text("EdUser"), text("EdPWD"), text("EdURL"),
+                          text("EdTime1")}),
+             edits);
+    QCOMPARE(m_line, QByteArray()); // a reply never makes the tool send anything
+}
+
+void TestRepliesWindow::inputReading_data()
+{
+    QTest::addColumn<QList<QByteArray>>("outputs"); // entries 24 to 28
+    QTest::addColumn<QList<bool>>("ticks");
+    QTest::newRow("1 0 1 0 0") << QList<QByteArray>{"1", "0", "1", "0", "0"}
+                               << QList<bool>{true, false, true, false, false};
+    QTest::newRow("01 and 1-blank untick") << QList<QByteArray>{"01", "1 ", "1", "1", "0"}
+                                           << QList<bool>{false, false, true, true, false};
+}
+
+void TestRepliesWindow::inputReading()
+{
+    QFETCH(QList<QByteArray>, outputs);
+    QFETCH(QList<bool>, ticks);
+    auto *grid = child<QTableWidget>("StringGrid1");
+    QList<QByteArray> items;
+    for (int i = 0; i < 24; ++i)
+        items << "r" + QByteArray::number(i);
+    items << outputs;
+    receive(frame('!', items, '@', "\r\n"));
+    for (int k = 0; k < 5; ++k)
+        QCOMPARE(child<QCheckBox>(QStringLiteral("CheckOUTItem%1").arg(k))->isChecked(),
+                 ticks.at(k));
+    QCOMPARE(grid->item(1, 1)->text(), "r0");
+    QCOMPARE(grid->item(12, 1)->text(), "r11");
+    QCOMPARE(grid->item(8, 3)->text(), "r19");
+    QCOMPARE(grid->item(4, 5)->text(), "r23");
+    QCOMPARE(grid->item(6, 5)->text(), QString::fromLatin1(outputs.at(0)));
+    // Cells the reading never writes.
+    for (const auto &[row, column] : {std::pair{5, 5}, {9, 3}, {12, 3}, {11, 5}, {12, 5}})
+        QVERIFY(!grid->item(row, column) || grid->item(row, column)->text().isEmpty());
+    QVERIFY(!QSignalSpy(m_pty, &PseudoTerminal::received).wait(100));
+    QCOMPARE(m_line, QByteArray()); // no "on=" or "off=" from a reading
+}
+
+void TestRepliesWindow::numberList_data()
+{
+    QTest::addColumn<QByteArray>("received");
+    QTest::addColumn<QStringList>("entries");
+    QTest::newRow("empty slot between two numbers")
+        << frame('^', {"111", "", "333"}, '&', "\r\n\r\n") << QStringList{"111", " ", "333"};
+    QTest::newRow("empty payload: one empty entry")
+        << frame('^', {}, '&', "\r\n\r\n") << QStringList{""};
+}
+
+void TestRepliesWindow::numberList()
+{
+    QFETCH(QByteArray, received);
+    QFETCH(QStringList, entries);
+    receive(received);
+    auto *list = child<QListWidget>("ListBoxNumRead1");
+    QStringList shown;
+    for (int i = 0; i < list->count(); ++i)
+        shown << list->item(i)->text();
+    QCOMPARE(shown, entries);
+    QCOMPARE(list->currentRow(), -1);
+}
+
+QTEST_MAIN(TestRepliesWindow)
+#include "tst_replieswindow.moc"
