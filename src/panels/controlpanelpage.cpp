@@ -1,5 +1,7 @@
 #include "controlpanelpage.h"
 
+#include "indexlist.h"
+
 #include "ui_controlpanelpage.h"
 
 #include "app/dialogs.h"
@@ -22,17 +24,6 @@ constexpr int AutoRefreshIntervalMs = 1000;
 constexpr int GridFixedRow = 0;
 constexpr int GridFixedColumn = 0;
 constexpr std::array<int, 6> GridColumnWidths = {87, 57, 43, 54, 43, 64};
-
-// The ticked outputs' indices, ascending, joined by commas with none at the end.
-QString tickedList(const std::array<QCheckBox *, InputReading::OutputCount> &outputs)
-{
-    QStringList indices;
-    for (std::size_t i = 0; i < outputs.size(); ++i) {
-        if (outputs[i]->isChecked())
-            indices.append(QString::number(i));
-    }
-    return indices.join(QLatin1Char(','));
-}
 
 } // namespace
 
@@ -134,7 +125,7 @@ void ControlPanelPage::BtRebootClick()
 {
     if (!m_context->connectionGuard())
         return;
-    const QString list = tickedList(m_outputs);
+    const QString list = indexList(m_outputs);
     if (list.isEmpty()) {
         Dialogs::notice(m_context->dialogParent(), QStringLiteral("Nothing to do."));
         return;

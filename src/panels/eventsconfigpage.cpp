@@ -1,5 +1,7 @@
 #include "eventsconfigpage.h"
 
+#include "indexlist.h"
+
 #include "ui_eventsconfigpage.h"
 
 #include "app/dialogs.h"
@@ -259,12 +261,10 @@ void EventsConfigPage::sendInputGroup(const InputGroupCommand &group)
 {
     if (!m_context->connectionGuard())
         return;
-    QStringList ticked;
-    QStringList unticked;
-    for (std::size_t index = 0; index < group.items.size(); ++index)
-        (group.items[index]->isChecked() ? ticked : unticked).append(QString::number(index));
+    const QString ticked = indexList(group.items, true);
+    const QString unticked = indexList(group.items, false);
     if (!ticked.isEmpty())
-        m_context->sendLine(QLatin1String(group.tickedCommand) + ticked.join(QLatin1Char(',')));
+        m_context->sendLine(QLatin1String(group.tickedCommand) + ticked);
     if (!unticked.isEmpty())
-        m_context->sendLine(QLatin1String(group.untickedCommand) + unticked.join(QLatin1Char(',')));
+        m_context->sendLine(QLatin1String(group.untickedCommand) + unticked);
 }

@@ -1,5 +1,7 @@
 #include "numberssettingspage.h"
 
+#include "indexlist.h"
+
 #include "ui_numberssettingspage.h"
 
 #include "app/dialogs.h"
@@ -137,14 +139,10 @@ void NumbersSettingsPage::ZastosujClick()
     for (const auto &[radio, reaction] : m_reactions) {
         if (!radio->isChecked())
             continue;
-        QStringList outputs;
-        for (std::size_t i = 0; i < m_outputs.size(); ++i) {
-            if (m_outputs[i]->isChecked())
-                outputs.append(QString::number(i));
-        }
+        const QString outputs = indexList(m_outputs);
         if (outputs.isEmpty())
             break;
-        const QString command = callCommand(reaction, outputs.join(QLatin1Char(',')));
+        const QString command = callCommand(reaction, outputs);
         if (!command.isEmpty())
             m_callStr = command;
         break;
