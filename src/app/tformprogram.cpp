@@ -37,6 +37,11 @@ auto TFormProgram::guarded(Handler handler)
 TFormProgram::TFormProgram(QWidget *parent)
     : QMainWindow(parent), m_ui(std::make_unique<Ui::TFormProgram>())
 {
+    // The forms are laid out for a narrow sans face; Arial resolves to its metric twin
+    // Liberation Sans on Debian.
+    QFont face(QStringLiteral("Arial"));
+    face.setPointSize(9);
+    setFont(face);
     m_ui->setupUi(this);
     m_ui->PageControl->setTabVisible(Scheduler, false);
     m_ui->Memo->setBuffer(&m_console);
