@@ -2,7 +2,7 @@
 # Sets everything up, starts the controller simulator on a pseudo-terminal and then the tool.
 set -eu
 cd "$(dirname "$0")/.."
-./scripts/setup.sh
+./scripts/setup.sh quellnode-tools quellnode-sim
 
 link=/tmp/quellnode-sim
 ./build/sim/quellnode-sim --link "$link" &

@@ -1,6 +1,6 @@
 #!/bin/sh
-# Installs what the build needs (Debian 12 packages, only those missing) and builds the tool,
-# the controller simulator and the tests into build/.
+# Installs what the build needs (Debian 12 packages, only those missing) and builds into
+# build/: the targets named as arguments, or everything (tool, simulator, tests, benchmarks).
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -19,4 +19,8 @@ if [ -n "$missing" ]; then
 fi
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)"
+if [ $# -gt 0 ]; then
+    cmake --build build -j"$(nproc)" --target "$@"
+else
+    cmake --build build -j"$(nproc)"
+fi
