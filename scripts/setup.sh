@@ -5,7 +5,7 @@ set -eu
 cd "$(dirname "$0")/.."
 
 packages="g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools qt6-serialport-dev
-libgl-dev qt6-qpa-plugins fonts-liberation clang libclang-rt-14-dev"
+libgl-dev qt6-qpa-plugins fonts-liberation clang libclang-rt-14-dev dpkg-dev"
 missing=""
 for p in $packages; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

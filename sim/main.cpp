@@ -91,7 +91,8 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Simulated Quellnode controller on a pseudo-terminal. Open the printed device (or the "
-        "link) as the serial port in QuellnodeTools."));
+        "link) as the serial port in QuellnodeTools.\n\nThe options marked Fault make the line "
+        "misbehave as real ones do now and then, to try the tool against it; they combine."));
     parser.addHelpOption();
     const QCommandLineOption codeOption({QStringLiteral("c"), QStringLiteral("code")},
                                         QStringLiteral("Authorization code (default 1234)."),

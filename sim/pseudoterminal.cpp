@@ -66,6 +66,8 @@ void PseudoTerminal::flush()
         const ssize_t n = ::write(m_master, m_outQueue.constData() + m_outSent,
                                   size_t(m_outQueue.size() - m_outSent));
         if (n > 0) {
+            if (m_recording)
+                m_written.append(m_outQueue.constData() + m_outSent, n);
             m_outSent += n;
             continue;
         }

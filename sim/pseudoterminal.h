@@ -34,6 +34,12 @@ public:
     // is pulled.
     void hangUp();
 
+    // A record of every byte handed to the line, in order, for tests that compare it with what
+    // the tool received. Bytes still queued when the line hangs up never reached it and are
+    // not recorded. Off by default: the simulator program runs for days.
+    void setRecording(bool on) { m_recording = on; }
+    const QByteArray &written() const { return m_written; }
+
 signals:
     void received(const QByteArray &data);
     // Everything queued so far has been handed to the line.
@@ -52,4 +58,6 @@ private:
     QSocketNotifier *m_writeNotifier = nullptr;
     QByteArray m_outQueue;
     qsizetype m_outSent = 0;
+    bool m_recording = false;
+    QByteArray m_written;
 };

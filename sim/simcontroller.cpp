@@ -182,6 +182,13 @@ SimController::SimController(const SimOptions &options, QObject *parent)
     connect(&m_gapTimer, &QTimer::timeout, this, &SimController::replyGapElapsed);
     connect(&m_driftTimer, &QTimer::timeout, this, &SimController::drift);
     connect(&m_adcprintTimer, &QTimer::timeout, this, &SimController::printValues);
+    // The flood writes once per pass of the event loop while the line takes it, and waits for
+    // the line to drain when the tool falls behind.
+    connect(&m_floodTimer, &QTimer::timeout, this, &SimController::floodStep);
+    connect(&m_line, &PseudoTerminal::drained, this, [this] {
+        if (m_floodRemaining > 0 && !m_floodTimer.isActive())
+            m_floodTimer.start(0);
+    });
 
     factoryReset();
     powerOn(m_options.startUnlocked);
@@ -420,6 +427,8 @@ bool SimController::dropDue() const
 
 void SimController::drop()
 {
+    m_floodTimer.stop();
+    m_floodRemaining = 0;
     m_line.hangUp();
     m_waitingLines.clear();
     m_pieces.clear();
@@ -449,15 +458,12 @@ void SimController::drift()
         m_pulseCount += m_random.bounded(3);
 }
 
-// The periodic print of "adcprint=1" to "adcprint=3". It holds back while a reply is leaving
-// and right after a framed reply, which must stay the last thing the tool has received.
-void SimController::printValues()
+// One line of the periodic print of "adcprint=1" to "adcprint=3", without its line end.
+QByteArray SimController::valuesLine(int mode) const
 {
-    if (!m_line.isOpen() || !m_unlocked || m_answering || !m_pieces.isEmpty() || m_lastWasFramed)
-        return;
     const QList<QByteArray> items = readingItems();
     QByteArray text;
-    switch (m_adcprintMode) {
+    switch (mode) {
     case 1:
         text = "VIN=" + items[5] + " PT1000=" + items[6] + " INP1A=" + items[7] +
                " INP2A=" + items[8] + " INP3A=" + items[9] + " DTHT=" + items[10] +
@@ -473,8 +479,82 @@ void SimController::printValues()
                     (m_dsPresent[i] ? items[12 + i] : QByteArray("brak"));
         break;
     }
-    send({text + "\r\n"}, true);
+    return text;
+}
+
+// The periodic print. It holds back while a reply is leaving and right after a framed reply,
+// which must stay the last thing the tool has received.
+void SimController::printValues()
+{
+    if (!m_line.isOpen() || !m_unlocked || m_answering || !m_pieces.isEmpty() || m_lastWasFramed)
+        return;
+    send({valuesLine(m_adcprintMode) + "\r\n"}, true);
     writePieces();
+}
+
+void SimController::flood(qint64 bytes, int maxChunk)
+{
+    m_floodRemaining = std::max<qint64>(bytes, 0);
+    m_floodMaxChunk = std::max(maxChunk, 1);
+    m_floodText.clear();
+    if (m_floodRemaining > 0)
+        m_floodTimer.start(0);
+    else
+        m_floodTimer.stop();
+}
+
+QByteArray SimController::floodLine()
+{
+    static const char *const smsTexts[] = {
+        "Alarm: temperatura w kotłowni powyżej progu",
+        "Zanik napięcia zasilania, praca na akumulatorze",
+        "Otwarto drzwi wejściowe (strefa 2)",
+        "Przywrócono zasilanie sieciowe",
+    };
+    QByteArray line;
+    switch (m_random.bounded(6)) {
+    case 0:
+        line = noiseLines[m_random.bounded(int(std::size(noiseLines)))];
+        line.chop(2);
+        break;
+    case 1:
+        line = "SMS do " + m_numbers[m_random.bounded(2)] + ": " +
+               smsTexts[m_random.bounded(int(std::size(smsTexts)))];
+        break;
+    default:
+        line = valuesLine(1 + m_random.bounded(3));
+        break;
+    }
+    return line + (m_options.crOnlyLineEnds ? "\r" : "\r\n");
+}
+
+void SimController::floodStep()
+{
+    if (m_floodRemaining <= 0 || !m_line.isOpen()) {
+        m_floodTimer.stop();
+        return;
+    }
+    // A reply and its gap go first; the timer keeps polling through the short gap.
+    if (m_answering || !m_pieces.isEmpty())
+        return;
+    // The tool is behind: the drained() signal starts the flood again.
+    if (m_line.pendingBytes() > 0) {
+        m_floodTimer.stop();
+        return;
+    }
+    const qint64 size = std::min<qint64>(1 + m_random.bounded(m_floodMaxChunk), m_floodRemaining);
+    while (m_floodText.size() < size)
+        m_floodText += floodLine();
+    const QByteArray chunk = m_floodText.first(size);
+    m_floodText.remove(0, size);
+    m_floodRemaining -= size;
+    if (m_floodRemaining == 0) {
+        m_floodTimer.stop();
+        m_floodText.clear();
+    }
+    m_line.write(chunk);
+    if (m_floodRemaining == 0)
+        emit floodFinished();
 }
 
 // State that a power cycle brings back: locked (unless a test skips the login), measured values

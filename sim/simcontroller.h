@@ -75,12 +75,24 @@ public:
     // The code prompt; the tool recognises it by its last four bytes.
     static QByteArray prompt() { return QByteArrayLiteral("Podaj kod autoryzacji:----"); }
 
+    // For soak tests: streams `bytes` bytes of plausible controller output (value prints,
+    // modem lines, logged SMS texts with Polish letters) in writes of 1 to maxChunk bytes,
+    // from the event loop and no faster than the tool reads. Answers still go out between
+    // the writes, and nothing of the flood follows a reply until its gap has passed, so a
+    // framed reply can still end what the tool has received. The text holds none of the
+    // framed replies' markers and no run of hyphens, so the flood alone is never a reply.
+    // Starting a new flood replaces what is left of the last one.
+    void flood(qint64 bytes, int maxChunk = 4096);
+    qint64 floodRemaining() const { return m_floodRemaining; }
+
 signals:
     // Every complete line from the tool, empty ones included, just before it is answered.
     // isUnlocked() tells at that moment whether it is taken as a code attempt.
     void commandReceived(const QByteArray &line);
     // The controller hung up (the dropAfterCommands fault).
     void lineDropped();
+    // The last byte of a flood() has been written, or queued while the tool catches up.
+    void floodFinished();
 
 private:
     struct Reply
@@ -112,7 +124,10 @@ private:
     void writePieces();
     void replyGapElapsed();
     void drift();
+    QByteArray valuesLine(int mode) const;
     void printValues();
+    void floodStep();
+    QByteArray floodLine();
     void powerOn(bool unlocked);
     void factoryReset();
     void restart();
@@ -193,4 +208,10 @@ private:
     QTimer m_gapTimer;
     QTimer m_driftTimer;
     QTimer m_adcprintTimer;
+
+    // The flood: bytes still to send, the largest write, generated text not yet sent.
+    qint64 m_floodRemaining = 0;
+    int m_floodMaxChunk = 1;
+    QByteArray m_floodText;
+    QTimer m_floodTimer;
 };
