@@ -44,14 +44,6 @@ public:
     }
 };
 
-QStringList dialogTexts(const QStringList &seen)
-{
-    QStringList texts;
-    for (const QString &entry : seen)
-        texts.append(entry.section(QLatin1Char('|'), 1));
-    return texts;
-}
-
 } // namespace
 
 class TestControlPanelPage : public QObject
@@ -273,7 +265,7 @@ void TestControlPanelPage::wire()
     child<QAbstractButton>(qPrintable(press))->click();
 
     QCOMPARE(m_context->wire, wire);
-    QCOMPARE(dialogTexts(answerer.seen()), dialogs);
+    QCOMPARE(answerer.seenTexts(), dialogs);
     QCOMPARE(answerer.unexpected(), 0);
 }
 

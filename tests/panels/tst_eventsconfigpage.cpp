@@ -98,21 +98,6 @@ struct Fixture
     }
 };
 
-// Dialog answers: "input TEXT" (OK with that text), "cancel", "ok".
-void expectAnswers(ModalAnswerer &answerer, const QStringList &answers)
-{
-    for (const QString &answer : answers) {
-        if (answer.startsWith(QLatin1String("input ")))
-            answerer.expect(ModalAnswerer::input(answer.mid(6)));
-        else if (answer == QLatin1String("cancel"))
-            answerer.expect(ModalAnswerer::reject());
-        else if (answer == QLatin1String("ok"))
-            answerer.expect(ModalAnswerer::button(QMessageBox::Ok));
-        else
-            qFatal("unknown answer %s", qPrintable(answer));
-    }
-}
-
 QString stored(SettingsField field)
 {
     for (const auto &[f, text] : Fixture::storedTexts())
@@ -274,19 +259,19 @@ void TestEventsConfigPage::wire_data()
 
     // Supply-voltage threshold and hysteresis: guard, dialog, value unchanged.
     QTest::newRow("BtVIN typed value")
-        << QStringList{"click BtVIN"} << QStringList{"input 12.5"} << int(Open)
+        << QStringList{"click BtVIN"} << QStringList{"type:12.5"} << int(Open)
         << QByteArray("vinset=12.5\r\n") << QStringList{VinPrompt} << 0;
     QTest::newRow("BtVIN cancelled sends empty value")
         << QStringList{"click BtVIN"} << QStringList{"cancel"} << int(Open)
         << QByteArray("vinset=\r\n") << QStringList{VinPrompt} << 0;
     QTest::newRow("BtVIN blanks and comma kept")
-        << QStringList{"click BtVIN"} << QStringList{"input  12,5 "} << int(Open)
+        << QStringList{"click BtVIN"} << QStringList{"type: 12,5 "} << int(Open)
         << QByteArray("vinset= 12,5 \r\n") << QStringList{VinPrompt} << 0;
     QTest::newRow("BtVIN guard accepted then dialog")
-        << QStringList{"click BtVIN"} << QStringList{"input 13"} << int(ClosedYes)
+        << QStringList{"click BtVIN"} << QStringList{"type:13"} << int(ClosedYes)
         << QByteArray("vinset=13\r\n") << QStringList{VinPrompt} << 1;
     QTest::newRow("BtHis typed value")
-        << QStringList{"click BtHis"} << QStringList{"input 2"} << int(Open)
+        << QStringList{"click BtHis"} << QStringList{"type:2"} << int(Open)
         << QByteArray("vinhis=2\r\n") << QStringList{HisPrompt} << 0;
     QTest::newRow("BtHis guard declined shows no dialog")
         << QStringList{"click BtHis"} << none << int(ClosedNo) << QByteArray() << none << 1;
@@ -398,7 +383,7 @@ void TestEventsConfigPage::wire()
 
     Fixture f{Port(port)};
     ModalAnswerer answerer;
-    expectAnswers(answerer, answers);
+    answerer.expectScript(answers);
     for (const QString &step : steps)
         f.perform(step);
 
@@ -506,7 +491,7 @@ void TestEventsConfigPage::failedSaveKeepsEditing()
     QFETCH(int, port);
     Fixture f{Port(port)};
     ModalAnswerer answerer;
-    expectAnswers(answerer, answers);
+    answerer.expectScript(answers);
     f.perform("row ListBox2 2");
     f.perform("type MemoDesinpd " + text);
     f.perform("click BtDesinpd");

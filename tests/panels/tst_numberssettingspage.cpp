@@ -62,14 +62,6 @@ struct Fixture
 
 using Action = std::function<void(Fixture &)>;
 
-QStringList dialogTexts(const QStringList &seen)
-{
-    QStringList texts;
-    for (const QString &entry : seen)
-        texts.append(entry.section(QLatin1Char('|'), 1));
-    return texts;
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(Action)
@@ -306,7 +298,7 @@ void TestNumbersSettingsPage::wire()
     Fixture f;
     action(f);
     QCOMPARE(f.context.wire, wire);
-    QCOMPARE(dialogTexts(f.answerer.seen()), dialogs);
+    QCOMPARE(f.answerer.seenTexts(), dialogs);
     QCOMPARE(f.answerer.unexpected(), 0);
     QVERIFY(f.answerer.allUsed());
     QCOMPARE(f.context.pageChangeCalls, pageChanges);

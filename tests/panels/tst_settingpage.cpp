@@ -34,28 +34,6 @@ QString notice(const QString &text)
     return QApplication::applicationDisplayName() + QLatin1Char('|') + text;
 }
 
-// Queues answers written as "type:<text>" (OK on an input dialog), "cancel" or "ok" (a
-// message box), and notes each input dialog's echo mode: 'P' masked, 'N' plain.
-void expectAnswers(ModalAnswerer &answerer, const QStringList &answers, QString *echo)
-{
-    for (const QString &answer : answers) {
-        ModalAnswerer::Answer reply;
-        if (answer.startsWith(QLatin1String("type:")))
-            reply = ModalAnswerer::input(answer.mid(5));
-        else if (answer == QLatin1String("cancel"))
-            reply = ModalAnswerer::reject();
-        else if (answer == QLatin1String("ok"))
-            reply = ModalAnswerer::button(QMessageBox::Ok);
-        else
-            qFatal("unknown answer %s", qPrintable(answer));
-        answerer.expect([reply, echo](QWidget *modal) {
-            if (auto *input = qobject_cast<QInputDialog *>(modal))
-                echo->append(input->textEchoMode() == QLineEdit::Password ? u'P' : u'N');
-            reply(modal);
-        });
-    }
-}
-
 struct Fixture
 {
     Fixture() { page.attach(&context); }
@@ -243,7 +221,7 @@ void TestSettingPage::commands()
     QTest::keyClicks(f.url(), typedUrl);
     ModalAnswerer answerer;
     QString echoSeen;
-    expectAnswers(answerer, answers, &echoSeen);
+    answerer.expectScript(answers, &echoSeen);
 
     f.button(button)->click();
 

@@ -77,3 +77,32 @@ ModalAnswerer::Answer ModalAnswerer::saveAs(const QString &path)
         static_cast<QDialog *>(dialog)->accept(); // QFileDialog::accept is protected
     };
 }
+
+void ModalAnswerer::expectScript(const QStringList &answers, QString *echoModes)
+{
+    for (const QString &answer : answers) {
+        Answer reply;
+        if (answer.startsWith(QLatin1String("type:")))
+            reply = input(answer.mid(5));
+        else if (answer == QLatin1String("cancel"))
+            reply = reject();
+        else if (answer == QLatin1String("ok"))
+            reply = button(QMessageBox::Ok);
+        else
+            qFatal("unknown answer %s", qPrintable(answer));
+        expect([reply, echoModes](QWidget *modal) {
+            auto *dialog = qobject_cast<QInputDialog *>(modal);
+            if (dialog && echoModes)
+                echoModes->append(dialog->textEchoMode() == QLineEdit::Password ? u'P' : u'N');
+            reply(modal);
+        });
+    }
+}
+
+QStringList ModalAnswerer::seenTexts() const
+{
+    QStringList texts;
+    for (const QString &entry : m_seen)
+        texts.append(entry.section(QLatin1Char('|'), 1));
+    return texts;
+}

@@ -26,13 +26,20 @@ public:
     void expect(Answer answer) { m_answers.append(std::move(answer)); }
 
     // Ready-made answers.
-    static Answer button(int standardButton); // a QMessageBox button
-    static Answer input(const QString &text); // type into a QInputDialog and press OK
-    static Answer reject();                   // Cancel / close
+    static Answer button(int standardButton);  // a QMessageBox button
+    static Answer input(const QString &text);  // type into a QInputDialog and press OK
+    static Answer reject();                    // Cancel / close
     static Answer saveAs(const QString &path); // a QFileDialog
+
+    // Answers written as words, for test tables: "type:<text>" (OK on an input dialog with
+    // that text), "cancel" (Cancel or close), "ok" (a message box's OK). When echoModes is
+    // given, each input dialog's echo mode is noted in it: 'P' masked, 'N' plain.
+    void expectScript(const QStringList &answers, QString *echoModes = nullptr);
 
     // The caption and text of every dialog seen, as "caption|text".
     const QStringList &seen() const { return m_seen; }
+    // The texts alone.
+    QStringList seenTexts() const;
     int unexpected() const { return m_unexpected; }
     bool allUsed() const { return m_answers.isEmpty(); }
 
