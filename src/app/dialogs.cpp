@@ -9,8 +9,7 @@ namespace Dialogs {
 
 namespace {
 
-bool askYesNo(QWidget *parent, QMessageBox::Icon icon, const QString &caption,
-              const QString &text)
+bool askYesNo(QWidget *parent, QMessageBox::Icon icon, const QString &caption, const QString &text)
 {
     QMessageBox box(icon, caption, text, QMessageBox::Yes | QMessageBox::No, parent);
     box.setTextFormat(Qt::PlainText);

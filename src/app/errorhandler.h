@@ -27,8 +27,7 @@ namespace ErrorHandler {
 // The error box; the text is always shown as plain text.
 void show(QWidget *parent, const QString &text);
 
-template <typename Handler>
-void run(QWidget *parent, Handler &&handler)
+template <typename Handler> void run(QWidget *parent, Handler &&handler)
 {
     try {
         handler();

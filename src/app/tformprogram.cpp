@@ -12,24 +12,31 @@
 #include "replies/settingsdump.h"
 
 #include <QCloseEvent>
-#include <QKeyEvent>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QSaveFile>
 
 namespace {
 
-const QString GuardQuestion = QStringLiteral(
-    "Nie ustanowiono połączenia z urządzeniem, czy chcesz ustanowić połączenie?");
+const QString GuardQuestion =
+    QStringLiteral("Nie ustanowiono połączenia z urządzeniem, czy chcesz ustanowić połączenie?");
 
 // Page indices of PageControl. The hidden Scheduler page keeps its place, so Console is 6.
-enum Page { ControlPanel = 0, EventsConfig, Scheduler, Setting, GsmConfiguration,
-            NumbersSettings, Console };
+enum Page
+{
+    ControlPanel = 0,
+    EventsConfig,
+    Scheduler,
+    Setting,
+    GsmConfiguration,
+    NumbersSettings,
+    Console
+};
 
 } // namespace
 
-template <typename Handler>
-auto TFormProgram::guarded(Handler handler)
+template <typename Handler> auto TFormProgram::guarded(Handler handler)
 {
     return [this, handler] { ErrorHandler::run(this, handler); };
 }
@@ -60,9 +67,8 @@ TFormProgram::TFormProgram(QWidget *parent)
     connect(m_ui->MenuItem7, &QAction::triggered, this, guarded([this] { MenuItem7Click(); }));
     connect(m_ui->MenuItem8, &QAction::triggered, this, guarded([this] { MenuItem8Click(); }));
     connect(m_ui->MenuItem9, &QAction::triggered, this, guarded([this] { MenuItem9Click(); }));
-    connect(m_ui->PageControl, &QTabWidget::currentChanged, this, [this](int index) {
-        ErrorHandler::run(this, [&] { PageControlChange(index); });
-    });
+    connect(m_ui->PageControl, &QTabWidget::currentChanged, this,
+            [this](int index) { ErrorHandler::run(this, [&] { PageControlChange(index); }); });
 
     for (const QuickCommand &command : quickCommands()) {
         auto *button = m_ui->Console->findChild<QPushButton *>(QLatin1String(command.name));
@@ -244,8 +250,8 @@ void TFormProgram::MenuItem8Click()
         return;
     // Written aside and renamed into place: a failed save leaves an existing file as it was.
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)
-        || file.write(m_console.data()) != m_console.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(m_console.data()) != m_console.size() ||
+        !file.commit())
         throw OperationError(
             tr("Nie można zapisać pliku %1: %2").arg(fileName, file.errorString()));
 }

@@ -53,8 +53,7 @@ protected:
 
 private:
     // Wraps a handler without arguments so that an error ends it with an error box.
-    template <typename Handler>
-    auto guarded(Handler handler);
+    template <typename Handler> auto guarded(Handler handler);
 
     void FormCreate();
     void OpenComBtnClick();

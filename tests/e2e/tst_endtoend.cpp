@@ -4,13 +4,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QTabWidget>
-#include <QTableWidget>
-#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 
 // The real main window, offscreen, against the controller simulator over a real
@@ -118,9 +118,9 @@ void TestEndToEnd::pagesShowTheControllersReplies()
     auto *grid = m_window->findChild<QTableWidget *>("StringGrid1");
     QTRY_VERIFY(grid->item(7, 5) && grid->item(7, 5)->text() == "1"); // OUT1
     for (int k = 0; k < 5; ++k)
-        QCOMPARE(m_window->findChild<QCheckBox *>(QStringLiteral("CheckOUTItem%1").arg(k))
-                     ->isChecked(),
-                 k == 1 || k == 3);
+        QCOMPARE(
+            m_window->findChild<QCheckBox *>(QStringLiteral("CheckOUTItem%1").arg(k))->isChecked(),
+            k == 1 || k == 3);
     QCOMPARE(grid->item(1, 1)->text(), QString::fromLatin1(m_sim->readingItems().at(0)));
 
     pages->setCurrentIndex(5);

@@ -20,8 +20,8 @@ public:
     int guardQuestions = 0;
     bool failOpen = false; // a Yes then fails to open
 
-    QByteArray wire;            // everything written, framing included
-    int readSettingsCalls = 0;  // "setread" requests (also on the wire)
+    QByteArray wire;           // everything written, framing included
+    int readSettingsCalls = 0; // "setread" requests (also on the wire)
     int pageChangeCalls = 0;
     int activePage = 0;
     bool clearEnabled = true;

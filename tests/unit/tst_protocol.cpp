@@ -29,8 +29,9 @@ void TestProtocol::framing_data()
     QTest::newRow("polish letters as utf-8")
         << QString::fromUtf8("name=Łódź") << QByteArray("name=\xc5\x81\xc3\xb3\x64\xc5\xba\r\n")
         << QByteArray("name=\xc5\x81\xc3\xb3\x64\xc5\xba\r");
-    QTest::newRow("quotes unescaped") << "gprsapn=\"a\",\"\"" << QByteArray("gprsapn=\"a\",\"\"\r\n")
-                                      << QByteArray("gprsapn=\"a\",\"\"\r");
+    QTest::newRow("quotes unescaped")
+        << "gprsapn=\"a\",\"\"" << QByteArray("gprsapn=\"a\",\"\"\r\n")
+        << QByteArray("gprsapn=\"a\",\"\"\r");
 }
 
 void TestProtocol::framing()
@@ -70,15 +71,24 @@ void TestProtocol::devicePath_data()
     QTest::addColumn<QString>("portName");
     QTest::addColumn<QString>("path");
 
-    QTest::newRow("COM1 is the first serial port") << "COM1" << "/dev/ttyS0";
-    QTest::newRow("COM3") << "COM3" << "/dev/ttyS2";
-    QTest::newRow("COM20 is the last mapped") << "COM20" << "/dev/ttyS19";
-    QTest::newRow("COM21 used as typed") << "COM21" << "/dev/COM21";
-    QTest::newRow("COM0 used as typed") << "COM0" << "/dev/COM0";
-    QTest::newRow("leading zero used as typed") << "COM03" << "/dev/COM03";
-    QTest::newRow("lower case used as typed") << "com3" << "/dev/com3";
-    QTest::newRow("full path") << "/dev/pts/3" << "/dev/pts/3";
-    QTest::newRow("bare device name") << "ttyUSB0" << "/dev/ttyUSB0";
+    QTest::newRow("COM1 is the first serial port") << "COM1"
+                                                   << "/dev/ttyS0";
+    QTest::newRow("COM3") << "COM3"
+                          << "/dev/ttyS2";
+    QTest::newRow("COM20 is the last mapped") << "COM20"
+                                              << "/dev/ttyS19";
+    QTest::newRow("COM21 used as typed") << "COM21"
+                                         << "/dev/COM21";
+    QTest::newRow("COM0 used as typed") << "COM0"
+                                        << "/dev/COM0";
+    QTest::newRow("leading zero used as typed") << "COM03"
+                                                << "/dev/COM03";
+    QTest::newRow("lower case used as typed") << "com3"
+                                              << "/dev/com3";
+    QTest::newRow("full path") << "/dev/pts/3"
+                               << "/dev/pts/3";
+    QTest::newRow("bare device name") << "ttyUSB0"
+                                      << "/dev/ttyUSB0";
 }
 
 void TestProtocol::devicePath()

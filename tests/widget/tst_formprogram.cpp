@@ -55,8 +55,7 @@ private slots:
     void closingWindowClosesPort();
 
 private:
-    template <typename T = QWidget>
-    T *child(const char *name) const
+    template <typename T = QWidget> T *child(const char *name) const
     {
         T *w = m_window->findChild<T *>(QLatin1String(name));
         if (!w)
@@ -208,8 +207,7 @@ void TestFormProgram::connectionGuard()
              QStringList{"Ostrzeżenie|Nie ustanowiono połączenia z urządzeniem, czy chcesz "
                          "ustanowić połączenie?"});
     QCOMPARE(m_window->link().isOpen(), open);
-    QCOMPARE(child<QLabel>("Status")->text(),
-             open ? "Status: połączono" : "Status: rozłączono");
+    QCOMPARE(child<QLabel>("Status")->text(), open ? "Status: połączono" : "Status: rozłączono");
     if (open)
         QTRY_COMPARE(m_line, expected);
     else
@@ -476,7 +474,9 @@ void TestFormProgram::loginPromptStartsLogin_data()
     QTest::newRow("four hyphen-minus") << QByteArray("Podaj kod:----") << true;
     QTest::newRow("five hyphen-minus") << QByteArray("Podaj kod:-----") << true;
     QTest::newRow("line end after them") << QByteArray("Podaj kod:----\r\n") << false;
-    QTest::newRow("ampersands then prompt") << QByteArray("^1\x1e" "2&&&&----") << true;
+    QTest::newRow("ampersands then prompt") << QByteArray("^1\x1e"
+                                                          "2&&&&----")
+                                            << true;
 }
 
 void TestFormProgram::loginPromptStartsLogin()

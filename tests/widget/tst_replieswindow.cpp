@@ -30,8 +30,7 @@ private slots:
     void numberList();
 
 private:
-    template <typename T>
-    T *child(const QString &name) const
+    template <typename T> T *child(const QString &name) const
     {
         T *w = m_window->findChild<T *>(name);
         if (!w)
@@ -115,7 +114,7 @@ void TestRepliesWindow::receive(const QByteArray &bytes)
 void TestRepliesWindow::settingsDump_data()
 {
     QTest::addColumn<QByteArray>("received");
-    QTest::addColumn<QString>("name");     // Settings NAME afterwards
+    QTest::addColumn<QString>("name");      // Settings NAME afterwards
     QTest::addColumn<QStringList>("edits"); // EdAPN, EdUser, EdPWD, EdURL, EdTime1
     QTest::addColumn<QString>("error");     // the error box's text, or empty
 
@@ -144,8 +143,8 @@ void TestRepliesWindow::settingsDump_data()
         << QString::fromUtf8("Niepełna odpowiedź urządzenia: brak pozycji 1 (użytkownik) "
                              "wartości GPRSAPN.");
     QTest::newRow("GPRS value over 30 bytes: cut, then split")
-        << dump(dumpItems("\"internet.example\",\"jan\",\"tajne\""))
-        << name << QStringList{"internet.example", "jan", "taj", "http://example.org/q.php", "7"}
+        << dump(dumpItems("\"internet.example\",\"jan\",\"tajne\"")) << name
+        << QStringList{"internet.example", "jan", "taj", "http://example.org/q.php", "7"}
         << QString();
 }
 
@@ -161,9 +160,9 @@ void TestRepliesWindow::settingsDump()
     if (!error.isEmpty())
         QTRY_COMPARE(m_modal->seen(), QStringList{QString::fromUtf8("Błąd|") + error});
     QCOMPARE(m_window->settings().text(SettingsField::NAME), name);
-    QCOMPARE((QStringList{text("EdAPN"), text("EdUser"), text("EdPWD"), text("EdURL"),
-                          text("EdTime1")}),
-             edits);
+    QCOMPARE(
+        (QStringList{text("EdAPN"), text("EdUser"), text("EdPWD"), text("EdURL"), text("EdTime1")}),
+        edits);
     QCOMPARE(m_line, QByteArray()); // a reply never makes the tool send anything
 }
 
