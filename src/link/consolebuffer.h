@@ -28,5 +28,9 @@ signals:
     void cleared();
 
 private:
+    void populate(qsizetype end);
+
     QByteArray m_bytes;
+    // Bytes from the start whose pages are known to be resident.
+    qsizetype m_populated = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -29,6 +30,10 @@ void LineLayout::setFont(const QFont &font)
     for (char32_t c = 0; c < 128; ++c)
         m_ascii[c] = measure(c);
     m_ascii['\t'] = 0; // depends on the position: tabAdvance()
+    for (int c = 0; c < 256; ++c)
+        m_plainAdvance[c] = c < 128 ? m_ascii[c] : -1;
+    for (char c : {'\n', '\r', ' ', '\t'})
+        m_plainAdvance[uchar(c)] = -1;
     m_twoByte.assign(0x800, -1);
     m_other.clear();
     clear();
@@ -168,6 +173,30 @@ void LineLayout::update(QByteArrayView text)
     };
 
     while (pos < size) {
+        // The common case in a tight loop: one-byte characters that end no line, while the
+        // row has room for them, and blanks, which always fit (they hang at a wrap). It
+        // takes exactly the steps the general case below would take for these bytes.
+        const qint64 runEnd = std::min(size, rowStart + kMaxRowBytes);
+        while (pos < runEnd) {
+            const uchar c = uchar(data[pos]);
+            const qint32 a = m_plainAdvance[c];
+            if (a >= 0) {
+                if (rowWidth + a > width)
+                    break;
+                rowWidth += a;
+                ++pos;
+            } else if (c == ' ') {
+                rowWidth += m_ascii[' '];
+                ++pos;
+                lastBreak = pos;
+                widthAtBreak = rowWidth;
+            } else {
+                break;
+            }
+        }
+        if (pos == size)
+            break;
+
         const uchar b = uchar(data[pos]);
         int length = 1;
         qint64 advance;

@@ -77,6 +77,9 @@ private:
     QFont m_font;
     QFontMetricsF m_metrics;
     std::array<qint32, 128> m_ascii{};
+    // The hot loop's table: the advance of a byte that is a whole character and neither a
+    // line break nor a wrap opportunity, -1 for every other byte.
+    std::array<qint32, 256> m_plainAdvance{};
     // Two-byte characters (Latin with diacritics, Greek, Cyrillic) in a table; -1 is unknown.
     mutable std::vector<qint32> m_twoByte;
     mutable QHash<char32_t, qint32> m_other;
