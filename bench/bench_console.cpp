@@ -3,6 +3,7 @@
 // at a smaller size, for a QPlainTextEdit that inserts every chunk at its end: the naive
 // console, as the yardstick.
 
+#include "consoletext.h"
 #include "link/consolebuffer.h"
 #include "link/consoleview.h"
 
@@ -41,38 +42,6 @@ struct Shape
     const char *description;
     QByteArray pattern; // repeated to the wanted size; a multiple of 64 bytes
 };
-
-// 1 024 000 bytes: a multiple of the chunk size and of the 80-byte line.
-constexpr int kPatternSize = 80 * 64 * 200;
-
-QByteArray words(int size, bool blanks)
-{
-    static const char *const vocabulary[] = {"setread",  "inpread",   "OUT0",    "INP1D=1",
-                                             "VIN=12.4", "PT1000",    "DS18B20", "gprsapn",
-                                             "0x3F",     "temp=21.5", "ok",      "Quellnode"};
-    QRandomGenerator random(7);
-    QByteArray text;
-    text.reserve(size);
-    while (text.size() < size) {
-        text += vocabulary[random.bounded(int(std::size(vocabulary)))];
-        if (blanks)
-            text += ' ';
-    }
-    text.truncate(size);
-    return text;
-}
-
-QByteArray lines(int size, const QByteArray &lineBreak)
-{
-    const QByteArray text = words(size, true);
-    const qsizetype lineLength = 80 - lineBreak.size();
-    QByteArray result;
-    result.reserve(size);
-    for (qsizetype at = 0; result.size() < size; at += lineLength)
-        result += text.mid(at, lineLength) + lineBreak;
-    result.truncate(size);
-    return result;
-}
 
 std::vector<Shape> allShapes()
 {

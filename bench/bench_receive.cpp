@@ -14,6 +14,7 @@
 //      [--baseline-lines MB] [--baseline-nobreak MB] [--floor-size MB] [--jumps N]
 //      [--same-thread]
 
+#include "consoletext.h"
 #include "app/tformprogram.h"
 #include "link/consoleview.h"
 #include "pseudoterminal.h"
@@ -90,40 +91,6 @@ const Shape *findShape(const QString &name)
         if (name == QLatin1String(shape.name))
             return &shape;
     return nullptr;
-}
-
-// 1 024 000 bytes, a multiple of the 80-byte line; repeated to the wanted size. The words are
-// the controller's own vocabulary, none of them a reply's end marker or the login prompt, so
-// the scanner does its end tests on every chunk and never finds anything.
-constexpr int kPatternSize = 80 * 64 * 200;
-
-QByteArray words(int size, bool blanks)
-{
-    static const char *const vocabulary[] = {"setread",  "inpread",   "OUT0",    "INP1D=1",
-                                             "VIN=12.4", "PT1000",    "DS18B20", "gprsapn",
-                                             "0x3F",     "temp=21.5", "ok",      "Quellnode"};
-    QRandomGenerator random(7);
-    QByteArray text;
-    text.reserve(size);
-    while (text.size() < size) {
-        text += vocabulary[random.bounded(int(std::size(vocabulary)))];
-        if (blanks)
-            text += ' ';
-    }
-    text.truncate(size);
-    return text;
-}
-
-QByteArray lines(int size, const QByteArray &lineBreak)
-{
-    const QByteArray text = words(size, true);
-    const qsizetype lineLength = 80 - lineBreak.size();
-    QByteArray result;
-    result.reserve(size);
-    for (qsizetype at = 0; result.size() < size; at += lineLength)
-        result += text.mid(at, lineLength) + lineBreak;
-    result.truncate(size);
-    return result;
 }
 
 QByteArray pattern(const Shape &shape)
