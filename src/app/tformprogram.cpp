@@ -113,7 +113,7 @@ TFormProgram::~TFormProgram() = default;
 void TFormProgram::FormCreate()
 {
     for (const QuickCommand &command : quickCommands())
-        if (auto *button = findChild<QAbstractButton *>(QLatin1String(command.name)))
+        if (auto *button = m_ui->Console->findChild<QAbstractButton *>(QLatin1String(command.name)))
             button->setToolTip(command.hintText());
     for (const ButtonHint &hint : otherButtonHints())
         if (auto *button = findChild<QAbstractButton *>(QLatin1String(hint.name)))

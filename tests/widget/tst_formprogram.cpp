@@ -119,6 +119,8 @@ void TestFormProgram::startsClosedOnTheConsolePage()
     QVERIFY(m_window->statusBar()->currentMessage().isEmpty());
     QCOMPARE(child<ConsoleView>("Memo")->placeholderText(), "Ala ma kota");
     QCOMPARE(child<QPushButton>("zaloguj")->toolTip(), "Wysyła kod autoryzacji do urządzenia");
+    QCOMPARE(child<QPushButton>("gprsstart")->toolTip(), "Uruchamia GPRS");
+    QCOMPARE(child<QPushButton>("gprsstop")->toolTip(), "Zatrzymuje GPRS");
     QVERIFY(!child<QAction>("MenuItem2")->isVisible());
     QCOMPARE(child<QAction>("MenuItem5")->shortcut(), QKeySequence(QStringLiteral("Ctrl+X")));
     QVERIFY(!QSignalSpy(m_pty, &PseudoTerminal::received).wait(100));
