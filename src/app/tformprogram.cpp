@@ -16,23 +16,12 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSaveFile>
+#include <QSignalBlocker>
 
 namespace {
 
 const QString GuardQuestion =
     QStringLiteral("Nie ustanowiono połączenia z urządzeniem, czy chcesz ustanowić połączenie?");
-
-// Page indices of PageControl. The hidden Scheduler page keeps its place, so Console is 6.
-enum Page
-{
-    ControlPanel = 0,
-    EventsConfig,
-    Scheduler,
-    Setting,
-    GsmConfiguration,
-    NumbersSettings,
-    Console
-};
 
 } // namespace
 
@@ -50,7 +39,7 @@ TFormProgram::TFormProgram(QWidget *parent)
     face.setPointSize(9);
     setFont(face);
     m_ui->setupUi(this);
-    m_ui->PageControl->setTabVisible(Scheduler, false);
+    m_ui->PageControl->setTabVisible(int(PageIndex::Scheduler), false);
     m_ui->Memo->setBuffer(&m_console);
     m_ui->Memo->setPlaceholderText(QStringLiteral("Ala ma kota"));
     setStatus(false);
@@ -134,6 +123,9 @@ bool TFormProgram::eventFilter(QObject *watched, QEvent *event)
 
 void TFormProgram::closeEvent(QCloseEvent *event)
 {
+    // The program ends: bytes still waiting are not handed to the console and the reply
+    // scanner, which could otherwise start a login on the way out.
+    const QSignalBlocker quiet(m_link);
     m_link.close();
     if (m_about)
         m_about->close();
@@ -280,17 +272,17 @@ void TFormProgram::MenuItem2Click()
 
 void TFormProgram::PageControlChange(int index)
 {
-    switch (index) {
-    case ControlPanel:
+    switch (PageIndex(index)) {
+    case PageIndex::ControlPanel:
         ReadSettingsProtect();
         m_ui->ControlPanel->odswiezClick();
         break;
-    case EventsConfig:
-    case Setting:
-    case GsmConfiguration:
+    case PageIndex::EventsConfig:
+    case PageIndex::Setting:
+    case PageIndex::GsmConfiguration:
         ReadSettingsProtect();
         break;
-    case NumbersSettings:
+    case PageIndex::NumbersSettings:
         sendGuarded(QStringLiteral("numread=1"));
         break;
     default:

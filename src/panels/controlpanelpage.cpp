@@ -15,9 +15,6 @@
 
 namespace {
 
-// The Control panel's own index in PageControl: ticks on any other page send nothing.
-constexpr int ControlPanelPageIndex = 0;
-
 constexpr int AutoRefreshIntervalMs = 1000;
 
 // StringGrid1: row 0 and column 0 are fixed (headings), the rest are the table's cells.
@@ -173,7 +170,7 @@ void ControlPanelPage::TimerAutoRefreshTimer()
 {
     if (!m_ui->AutoRefresh->isChecked())
         return;
-    if (m_context->activePageIndex() != ControlPanelPageIndex)
+    if (m_context->activePageIndex() != int(PageIndex::ControlPanel))
         return;
     // With the port closed every tick would ask to connect; while one question is open (from
     // an earlier tick or from anywhere else) the tick is dropped instead of stacking another.

@@ -5,6 +5,19 @@
 class QWidget;
 class Settings;
 
+// Page indices of the main window's PageControl. The hidden Scheduler page keeps its place,
+// so the Console page is 6.
+enum class PageIndex
+{
+    ControlPanel = 0,
+    EventsConfig,
+    Scheduler,
+    Setting,
+    GsmConfiguration,
+    NumbersSettings,
+    Console
+};
+
 // What a tab page needs from the main window. The pages build commands from their controls;
 // the window owns the serial link, the connection guard and the settings record.
 class PanelContext

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "panels/panelcontext.h"
+
 #include "app/tformprogram.h"
 #include "modalanswerer.h"
 #include "simcontroller.h"
@@ -18,15 +20,15 @@ class QTabWidget;
 class Desk
 {
 public:
-    // Page indices of PageControl; the hidden Scheduler page keeps index 2.
+    // Short names for the pages of PageControl.
     enum Page
     {
-        ControlPanel = 0,
-        Events = 1,
-        General = 3,
-        Gsm = 4,
-        Numbers = 5,
-        Console = 6
+        ControlPanel = int(PageIndex::ControlPanel),
+        Events = int(PageIndex::EventsConfig),
+        General = int(PageIndex::Setting),
+        Gsm = int(PageIndex::GsmConfiguration),
+        Numbers = int(PageIndex::NumbersSettings),
+        Console = int(PageIndex::Console)
     };
 
     // Still values and a fixed seed: a failure can be run again the same way.
