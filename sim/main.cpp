@@ -142,11 +142,16 @@ int main(int argc, char *argv[])
         QStringLiteral("seed"),
         QStringLiteral("Random seed for drift and faults (default random)."), QStringLiteral("n"),
         QStringLiteral("0"));
+    const QCommandLineOption logOption(
+        QStringLiteral("log"),
+        QStringLiteral("Append every byte received from the tool, exactly as it came, to this "
+                       "file (written through at once)."),
+        QStringLiteral("file"));
     const QCommandLineOption quietOption({QStringLiteral("q"), QStringLiteral("quiet")},
                                          QStringLiteral("Do not log the received lines."));
     parser.addOptions({codeOption, linkOption, noLinkOption, unlockedOption, gapOption, driftOption,
                        chunksOption, chunkDelayOption, noiseOption, crOnlyOption, trailingOption,
-                       dropOption, reconnectOption, seedOption, quietOption});
+                       dropOption, reconnectOption, seedOption, logOption, quietOption});
     parser.process(app);
 
     bool allNumbers = true;
@@ -227,6 +232,18 @@ int main(int argc, char *argv[])
         print(QStringLiteral("Stop with Ctrl+C."));
         return true;
     };
+
+    QFile log;
+    if (parser.isSet(logOption)) {
+        log.setFileName(parser.value(logOption));
+        if (!log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+            printError(QStringLiteral("cannot open the log %1: %2")
+                           .arg(log.fileName(), log.errorString()));
+            return 1;
+        }
+        QObject::connect(&sim, &SimController::bytesReceived, &app,
+                         [&log](const QByteArray &data) { log.write(data); });
+    }
 
     if (!quiet) {
         QObject::connect(&sim, &SimController::commandReceived, &app,

@@ -294,6 +294,7 @@ const SimController::Command *SimController::findCommand(const QByteArray &line,
 
 void SimController::receive(const QByteArray &data)
 {
+    emit bytesReceived(data);
     m_waitingLines.append(m_reader.feed(data));
     answerWaitingLines();
 }

@@ -86,6 +86,8 @@ public:
     qint64 floodRemaining() const { return m_floodRemaining; }
 
 signals:
+    // Every byte from the tool, as it arrived, before it is split into lines.
+    void bytesReceived(const QByteArray &data);
     // Every complete line from the tool, empty ones included, just before it is answered.
     // isUnlocked() tells at that moment whether it is taken as a code attempt.
     void commandReceived(const QByteArray &line);
