@@ -3,9 +3,9 @@
 // at a smaller size, for a QPlainTextEdit that inserts every chunk at its end: the naive
 // console, as the yardstick.
 
+#include "console/consoleview.h"
 #include "consoletext.h"
 #include "link/consolebuffer.h"
-#include "link/consoleview.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -14,9 +14,9 @@
 //      [--baseline-lines MB] [--baseline-nobreak MB] [--floor-size MB] [--jumps N]
 //      [--same-thread]
 
-#include "consoletext.h"
 #include "app/tformprogram.h"
-#include "link/consoleview.h"
+#include "console/consoleview.h"
+#include "consoletext.h"
 #include "pseudoterminal.h"
 
 #include <QApplication>

@@ -1,4 +1,5 @@
 #include "app/tformprogram.h"
+#include "version.h"
 
 #include <QApplication>
 
@@ -6,6 +7,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quellnode-tools"));
+    QApplication::setApplicationVersion(QStringLiteral(QUELLNODE_VERSION));
     QApplication::setApplicationDisplayName(QStringLiteral("QuellnodeTools"));
     QApplication::setDesktopFileName(QStringLiteral("org.quellnode.QuellnodeTools"));
 

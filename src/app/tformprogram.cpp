@@ -1,11 +1,14 @@
 #include "tformprogram.h"
 
-#include "dialogs.h"
-#include "errorhandler.h"
 #include "tformlicencje.h"
 #include "ui_tformprogram.h"
 
+#include "gui/dialogs.h"
+#include "gui/handlers.h"
+#include "link/consolefile.h"
+#include "link/portsearch.h"
 #include "protocol/command.h"
+#include "protocol/commands.h"
 #include "protocol/quickcommands.h"
 #include "replies/inputreading.h"
 #include "replies/replyscanner.h"
@@ -13,9 +16,6 @@
 
 #include <QCloseEvent>
 #include <QFileDialog>
-#include <QKeyEvent>
-#include <QLineEdit>
-#include <QSaveFile>
 #include <QSignalBlocker>
 
 namespace {
@@ -24,11 +24,6 @@ const QString GuardQuestion =
     QStringLiteral("Nie ustanowiono połączenia z urządzeniem, czy chcesz ustanowić połączenie?");
 
 } // namespace
-
-template <typename Handler> auto TFormProgram::guarded(Handler handler)
-{
-    return [this, handler] { ErrorHandler::run(this, handler); };
-}
 
 TFormProgram::TFormProgram(QWidget *parent)
     : QMainWindow(parent), m_ui(std::make_unique<Ui::TFormProgram>())
@@ -44,51 +39,39 @@ TFormProgram::TFormProgram(QWidget *parent)
     m_ui->Memo->setPlaceholderText(QStringLiteral("Ala ma kota"));
     setStatus(false);
 
-    connect(m_ui->OpenComBtn, &QPushButton::clicked, this, guarded([this] { OpenComBtnClick(); }));
-    connect(m_ui->zaloguj, &QPushButton::clicked, this, guarded([this] { zalogujClick(); }));
-    connect(m_ui->Button2, &QPushButton::clicked, this, &QWidget::close);
-    connect(m_ui->SendBtn, &QPushButton::clicked, this, guarded([this] { SendBtnClick(); }));
-    // Enter in the command line presses Wyślij (ComboBoxKeyPress).
-    m_ui->ComboBox->lineEdit()->installEventFilter(this);
-    connect(m_ui->ClearBtn, &QPushButton::clicked, this, guarded([this] { ClearBtnClick(); }));
-    connect(m_ui->MenuItem2, &QAction::triggered, this, guarded([this] { MenuItem2Click(); }));
-    connect(m_ui->MenuItem5, &QAction::triggered, this, &QWidget::close);
-    connect(m_ui->MenuItem7, &QAction::triggered, this, guarded([this] { MenuItem7Click(); }));
-    connect(m_ui->MenuItem8, &QAction::triggered, this, guarded([this] { MenuItem8Click(); }));
-    connect(m_ui->MenuItem9, &QAction::triggered, this, guarded([this] { MenuItem9Click(); }));
-    connect(m_ui->PageControl, &QTabWidget::currentChanged, this,
-            [this](int index) { ErrorHandler::run(this, [&] { PageControlChange(index); }); });
+    onSignal(m_ui->OpenComBtn, &QPushButton::clicked, this, [this] { OpenComBtnClick(); });
+    onSignal(m_ui->zaloguj, &QPushButton::clicked, this, [this] { zalogujClick(); });
+    onSignal(m_ui->Button2, &QPushButton::clicked, this, [this] { close(); });
+    onSignal(m_ui->MenuItem2, &QAction::triggered, this, [this] { MenuItem2Click(); });
+    onSignal(m_ui->MenuItem5, &QAction::triggered, this, [this] { close(); });
+    onSignal(m_ui->MenuItem7, &QAction::triggered, this, [this] { MenuItem7Click(); });
+    onSignal(m_ui->MenuItem8, &QAction::triggered, this, [this] { MenuItem8Click(); });
+    onSignal(m_ui->MenuItem9, &QAction::triggered, this, [this] { MenuItem9Click(); });
+    onSignal(m_ui->PageControl, &QTabWidget::currentChanged, this,
+             [this](int index) { PageControlChange(index); });
 
-    for (const QuickCommand &command : quickCommands()) {
-        auto *button = m_ui->Console->findChild<QPushButton *>(QLatin1String(command.name));
-        Q_ASSERT(button);
-        if (qstrcmp(command.name, FactoryResetButton) == 0)
-            connect(button, &QPushButton::clicked, this, guarded([this] { settingsresetClick(); }));
-        else
-            connect(button, &QPushButton::clicked, this,
-                    guarded([this, &command] { quickCommandClick(command); }));
-    }
-
-    connect(&m_link, &SerialLink::received, this, [this](const QByteArray &chunk) {
-        ErrorHandler::run(this, [&] { LazSerialRxData(chunk); });
-    });
-    connect(&m_link, &SerialLink::deviceLost, this, &TFormProgram::deviceLost);
-    connect(&m_link, &SerialLink::writeFailed, this, [this](const QString &reason) {
+    onSignal(&m_link, &SerialLink::received, this,
+             [this](const QByteArray &chunk) { LazSerialRxData(chunk); });
+    onSignal(&m_link, &SerialLink::deviceLost, this,
+             [this](const QString &reason) { deviceLost(reason); });
+    onSignal(&m_link, &SerialLink::writeFailed, this, [this](const QString &reason) {
         ErrorHandler::show(this, tr("Nie udało się wysłać danych do urządzenia %1: %2")
                                      .arg(m_link.devicePath(), reason));
     });
     // Every change of the console text: follow the end, then read the replies.
-    connect(&m_console, &ConsoleBuffer::appended, this, guarded([this] { MemoChange(); }));
-    connect(&m_console, &ConsoleBuffer::cleared, this, guarded([this] { MemoChange(); }));
+    onSignal(&m_console, &ConsoleBuffer::appended, this, [this] { MemoChange(); });
+    onSignal(&m_console, &ConsoleBuffer::cleared, this, [this] { MemoChange(); });
 
+    m_ui->Console->attach(this);
+    m_ui->Panel1->attach(this);
     m_ui->ControlPanel->attach(this);
     m_ui->EventsConfig->attach(this);
     m_ui->NumbersSettings->attach(this);
     m_ui->Setting->attach(this);
     m_ui->GsmConfiguration->attach(this);
     // The operator-codes button sits on the top bar but belongs to the GSM page.
-    connect(m_ui->cuds, &QPushButton::clicked, m_ui->GsmConfiguration,
-            &GsmConfigurationPage::cudsClick);
+    onSignal(m_ui->cuds, &QPushButton::clicked, this,
+             [this] { m_ui->GsmConfiguration->cudsClick(); });
 
     FormCreate();
     m_about = new TFormLicencje(this);
@@ -99,26 +82,12 @@ TFormProgram::TFormProgram(QWidget *parent)
 
 TFormProgram::~TFormProgram() = default;
 
+// The Console page sets the hints of its quick-command buttons itself.
 void TFormProgram::FormCreate()
 {
-    for (const QuickCommand &command : quickCommands())
-        if (auto *button = m_ui->Console->findChild<QAbstractButton *>(QLatin1String(command.name)))
-            button->setToolTip(command.hintText());
     for (const ButtonHint &hint : otherButtonHints())
         if (auto *button = findChild<QAbstractButton *>(QLatin1String(hint.name)))
             button->setToolTip(QString::fromUtf8(hint.hint));
-}
-
-bool TFormProgram::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_ui->ComboBox->lineEdit() && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            m_ui->SendBtn->click();
-            return true;
-        }
-    }
-    return QMainWindow::eventFilter(watched, event);
 }
 
 void TFormProgram::closeEvent(QCloseEvent *event)
@@ -178,7 +147,12 @@ void TFormProgram::PageControlChange()
 
 void TFormProgram::setClearButtonEnabled(bool enabled)
 {
-    m_ui->ClearBtn->setEnabled(enabled);
+    m_ui->Panel1->setClearEnabled(enabled);
+}
+
+void TFormProgram::clearConsole()
+{
+    m_console.clear();
 }
 
 QString TFormProgram::rebootDelayText() const
@@ -186,20 +160,14 @@ QString TFormProgram::rebootDelayText() const
     return m_ui->ControlPanel->delayText();
 }
 
-void TFormProgram::sendLine(const QString &command)
+void TFormProgram::writeLine(const QByteArray &framedLine)
 {
-    m_link.send(Command::line(command));
-}
-
-void TFormProgram::sendGuarded(const QString &command)
-{
-    if (connectionGuard())
-        sendLine(command);
+    m_link.send(framedLine);
 }
 
 void TFormProgram::ReadSettingsProtect()
 {
-    sendGuarded(QStringLiteral("setread"));
+    sendGuarded(Commands::readSettings());
 }
 
 void TFormProgram::zalogujClick()
@@ -209,25 +177,7 @@ void TFormProgram::zalogujClick()
     // The code is never stored or shown: it goes straight to the controller.
     const QString code = Dialogs::inputText(this, QStringLiteral("Quellnode"),
                                             QStringLiteral("Wprowadź kod:"), QString(), true);
-    sendLine(code);
-}
-
-void TFormProgram::SendBtnClick()
-{
-    if (!connectionGuard())
-        return; // the typed text stays for a later try
-    const QString text = m_ui->ComboBox->currentText();
-    m_link.send(Command::typedLine(text));
-    if (!text.isEmpty())
-        m_ui->ComboBox->addItem(text);
-    m_ui->ComboBox->clearEditText();
-    m_ui->ComboBox->setFocus();
-}
-
-void TFormProgram::ClearBtnClick()
-{
-    m_console.clear();
-    m_ui->ComboBox->setFocus();
+    sendLine(code.toUtf8());
 }
 
 void TFormProgram::MenuItem7Click()
@@ -240,12 +190,9 @@ void TFormProgram::MenuItem8Click()
     const QString fileName = QFileDialog::getSaveFileName(this);
     if (fileName.isEmpty())
         return;
-    // Written aside and renamed into place: a failed save leaves an existing file as it was.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(m_console.data()) != m_console.size() ||
-        !file.commit())
-        throw OperationError(
-            tr("Nie można zapisać pliku %1: %2").arg(fileName, file.errorString()));
+    QString error;
+    if (!ConsoleFile::save(m_console.bytes(), fileName, &error))
+        throw OperationError(tr("Nie można zapisać pliku %1: %2").arg(fileName, error));
 }
 
 void TFormProgram::MenuItem9Click()
@@ -258,16 +205,17 @@ void TFormProgram::MenuItem2Click()
 {
     if (m_link.isOpen())
         return;
-    for (int n = 1; n <= 20; ++n) {
-        const QString name = QStringLiteral("COM%1").arg(n);
-        if (!m_link.open(name))
-            throw OperationError(m_link.errorString());
-        m_link.close();
-        QByteArray line = name.toUtf8() + ": otwarty\n";
-        if (!m_console.isEmpty() && !m_console.data().endsWith('\n'))
-            line.prepend('\n');
-        m_console.append(line);
-    }
+    // Each port that opens is reported as its own console line; the first that cannot be
+    // opened ends the search with its error.
+    QString error;
+    const bool all = PortSearch::run(
+        m_link,
+        [this](const QString &name) {
+            m_console.append(PortSearch::reportLine(name, m_console.bytes()));
+        },
+        &error);
+    if (!all)
+        throw OperationError(error);
 }
 
 void TFormProgram::PageControlChange(int index)
@@ -283,26 +231,11 @@ void TFormProgram::PageControlChange(int index)
         ReadSettingsProtect();
         break;
     case PageIndex::NumbersSettings:
-        sendGuarded(QStringLiteral("numread=1"));
+        sendGuarded(Commands::readNumbers());
         break;
     default:
         break;
     }
-}
-
-void TFormProgram::quickCommandClick(const QuickCommand &command)
-{
-    sendGuarded(QString::fromUtf8(command.command));
-}
-
-void TFormProgram::settingsresetClick()
-{
-    if (!connectionGuard())
-        return;
-    if (Dialogs::questionYesNo(
-            this, QStringLiteral("Reset ustawień"),
-            QStringLiteral("Czy na pewno chcesz przywrócić ustawienia fabryczne urządzenia?")))
-        sendLine(QStringLiteral("settingsseret"));
 }
 
 void TFormProgram::LazSerialRxData(const QByteArray &chunk)

@@ -13,12 +13,17 @@ namespace Ui {
 class TFormProgram;
 }
 class TFormLicencje;
-struct QuickCommand;
 
-// The main window. It owns the serial link and the console buffer and wires the controls to
-// them: serial port -> console buffer -> console view and reply scanner; control -> command
-// line -> serial port. Every handler runs through the application-wide error handler, so an
-// error ends that handler with an error box and the program goes on.
+// The main window, the frame around the pages: the top bar (port, open/close, login, status),
+// the page control, the console view with the command bar, and the menus. It owns the serial
+// link, the console buffer and the settings record, runs the connection guard for every page,
+// and hands the scanner's results to the pages:
+//
+//     serial port -> SerialLink -> ConsoleBuffer -> ConsoleView, ReplyScanner -> pages
+//     page control -> Commands -> PanelContext::sendGuarded -> guard -> SerialLink
+//
+// Every handler is connected through onSignal(), so an error ends that handler with an error
+// box and the program goes on.
 class TFormProgram : public QMainWindow, public PanelContext
 {
     Q_OBJECT
@@ -36,38 +41,28 @@ public:
     // PanelContext: the connection guard, command lines and the shared state of the pages.
     bool connectionGuard() override;
     bool isAskingToConnect() const override { return m_asking; }
-    void sendLine(const QString &command) override;
+    void writeLine(const QByteArray &framedLine) override;
     void ReadSettingsProtect() override;
     void PageControlChange() override;
     int activePageIndex() const override;
     void setClearButtonEnabled(bool enabled) override;
+    void clearConsole() override;
     QString rebootDelayText() const override;
     QWidget *dialogParent() override { return this; }
 
-    // The connection guard, then one command line (CR LF) in one write.
-    void sendGuarded(const QString &command);
-
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    // Wraps a handler without arguments so that an error ends it with an error box.
-    template <typename Handler> auto guarded(Handler handler);
-
     void FormCreate();
     void OpenComBtnClick();
     void setStatus(bool open);
     void zalogujClick();
-    void SendBtnClick();
-    void ClearBtnClick();
     void MenuItem2Click();
     void MenuItem7Click();
     void MenuItem8Click();
     void MenuItem9Click();
     void PageControlChange(int index);
-    void quickCommandClick(const QuickCommand &command);
-    void settingsresetClick();
     void LazSerialRxData(const QByteArray &chunk);
     void MemoChange();
     void applySettingsDump(const QList<QByteArray> &items);

@@ -4,9 +4,10 @@
 
 #include "ui_controlpanelpage.h"
 
-#include "app/dialogs.h"
-#include "app/errorhandler.h"
+#include "gui/dialogs.h"
+#include "gui/handlers.h"
 #include "panels/panelcontext.h"
+#include "protocol/commands.h"
 
 #include <QCheckBox>
 #include <QScopedValueRollback>
@@ -66,23 +67,16 @@ void ControlPanelPage::attach(PanelContext *context)
     Q_ASSERT(context && !m_context);
     m_context = context;
 
-    // Each handler runs under the error handler: a failed open ends it with an error box.
-    const auto guarded = [this](auto handler) {
-        return [this, handler] { ErrorHandler::run(m_context->dialogParent(), handler); };
-    };
-
     for (std::size_t i = 0; i < m_outputs.size(); ++i) {
         // clicked, not toggled: showReading() sets the ticks too and must send nothing.
-        connect(m_outputs[i], &QCheckBox::clicked, this,
-                guarded([this, i] { CheckOUTItemClick(int(i)); }));
+        onSignal(m_outputs[i], &QCheckBox::clicked, this, [this, i] { CheckOUTItemClick(int(i)); });
     }
-    connect(m_ui->BtReboot, &QPushButton::clicked, this, guarded([this] { BtRebootClick(); }));
-    connect(m_ui->BtINP4CON, &QPushButton::clicked, this, guarded([this] { BtINP4CONClick(); }));
-    connect(m_ui->inp4conReset, &QPushButton::clicked, this,
-            guarded([this] { inp4conResetClick(); }));
-    connect(m_ui->odswiez, &QPushButton::clicked, this, guarded([this] { odswiezClick(); }));
-    connect(m_ui->AutoRefresh, &QCheckBox::toggled, this, guarded([this] { AutoRefreshChange(); }));
-    connect(m_autoRefreshTimer, &QTimer::timeout, this, [this] { TimerAutoRefreshTimer(); });
+    onSignal(m_ui->BtReboot, &QPushButton::clicked, this, [this] { BtRebootClick(); });
+    onSignal(m_ui->BtINP4CON, &QPushButton::clicked, this, [this] { BtINP4CONClick(); });
+    onSignal(m_ui->inp4conReset, &QPushButton::clicked, this, [this] { inp4conResetClick(); });
+    onSignal(m_ui->odswiez, &QPushButton::clicked, this, [this] { odswiezClick(); });
+    onSignal(m_ui->AutoRefresh, &QCheckBox::toggled, this, [this] { AutoRefreshChange(); });
+    onSignal(m_autoRefreshTimer, &QTimer::timeout, this, [this] { TimerAutoRefreshTimer(); });
     // remountson and remountsoff have no action: the controller has no command for them.
 }
 
@@ -111,9 +105,7 @@ void ControlPanelPage::CheckOUTItemClick(int index)
     // A declined guard leaves the item as the click left it.
     if (!m_context->connectionGuard())
         return;
-    const bool on = m_outputs[std::size_t(index)]->isChecked();
-    m_context->sendLine((on ? QStringLiteral("on=") : QStringLiteral("off=")) +
-                        QString::number(index));
+    m_context->sendLine(Commands::setOutput(index, m_outputs[std::size_t(index)]->isChecked()));
     // Ask for the new states at once; the answer sets the ticks again.
     odswiezClick();
 }
@@ -122,33 +114,28 @@ void ControlPanelPage::BtRebootClick()
 {
     if (!m_context->connectionGuard())
         return;
-    const QString list = indexList(m_outputs);
-    if (list.isEmpty()) {
+    const QList<int> outputs = tickedIndices(m_outputs);
+    if (outputs.isEmpty()) {
         Dialogs::notice(m_context->dialogParent(), QStringLiteral("Nothing to do."));
         return;
     }
     // The delay goes out exactly as typed; an empty field means the controller's default.
-    const QString delay = m_ui->EdTime1->text();
-    m_context->sendLine(QStringLiteral("reboot=") + list +
-                        (delay.isEmpty() ? QString() : QStringLiteral(",t") + delay));
+    m_context->sendLine(Commands::reboot(outputs, m_ui->EdTime1->text().toUtf8()));
 }
 
 void ControlPanelPage::BtINP4CONClick()
 {
-    if (m_context->connectionGuard())
-        m_context->sendLine(QStringLiteral("inp4con=1"));
+    m_context->sendGuarded(Commands::pulseCounter(true));
 }
 
 void ControlPanelPage::inp4conResetClick()
 {
-    if (m_context->connectionGuard())
-        m_context->sendLine(QStringLiteral("inp4con=0"));
+    m_context->sendGuarded(Commands::pulseCounter(false));
 }
 
 void ControlPanelPage::odswiezClick()
 {
-    if (m_context->connectionGuard())
-        m_context->sendLine(QStringLiteral("inpread"));
+    m_context->sendGuarded(Commands::readInputs());
 }
 
 void ControlPanelPage::AutoRefreshChange()

@@ -4,9 +4,10 @@
 
 #include "ui_eventsconfigpage.h"
 
-#include "app/dialogs.h"
-#include "app/errorhandler.h"
+#include "gui/dialogs.h"
+#include "gui/handlers.h"
 #include "panels/panelcontext.h"
+#include "protocol/commands.h"
 #include "replies/settings.h"
 
 #include <QEvent>
@@ -67,70 +68,60 @@ EventsConfigPage::EventsConfigPage(QWidget *parent)
 
     // "desanalog=" counts the supply voltage from 0 (-1 with nothing selected) although its
     // item reads "1 - Vin"; "desinpd=" counts the inputs from 1 (0 with nothing selected).
-    m_analogEditor = {m_ui->ListBox1,    &m_radioGroup1, m_ui->MemoDesanalog,
-                      m_ui->BtDesanalog, "desanalog=",   0};
-    m_inputEditor = {m_ui->ListBox2,  &m_radioGroup2, m_ui->MemoDesinpd,
-                     m_ui->BtDesinpd, "desinpd=",     1};
+    m_analogEditor = {m_ui->ListBox1,
+                      &m_radioGroup1,
+                      m_ui->MemoDesanalog,
+                      m_ui->BtDesanalog,
+                      &Commands::analogNotification,
+                      0};
+    m_inputEditor = {m_ui->ListBox2,
+                     &m_radioGroup2,
+                     m_ui->MemoDesinpd,
+                     m_ui->BtDesinpd,
+                     &Commands::inputNotification,
+                     1};
 
     m_activeLevel = {{m_ui->UpDownPD_0, m_ui->UpDownPD_1, m_ui->UpDownPD_2, m_ui->UpDownPD_3},
-                     "upinpd=",
-                     "downinpd="};
+                     &Commands::activeLevels};
     m_monitoring = {
         {m_ui->CGmonitoron_0, m_ui->CGmonitoron_1, m_ui->CGmonitoron_2, m_ui->CGmonitoron_3},
-        "monitoron=",
-        "monitoroff="};
+        &Commands::monitoring};
 }
 
 EventsConfigPage::~EventsConfigPage() = default;
-
-template <typename Handler> auto EventsConfigPage::guarded(Handler handler)
-{
-    return [this, handler] {
-        ErrorHandler::run(m_context->dialogParent(), [&] { (this->*handler)(); });
-    };
-}
 
 void EventsConfigPage::attach(PanelContext *context)
 {
     Q_ASSERT(context && !m_context);
     m_context = context;
 
-    connect(m_ui->BtVIN, &QPushButton::clicked, this, guarded(&EventsConfigPage::BtVINClick));
-    connect(m_ui->BtHis, &QPushButton::clicked, this, guarded(&EventsConfigPage::BtHisClick));
-    connect(m_ui->vinmonon, &QPushButton::clicked, this, guarded(&EventsConfigPage::vinmononClick));
-    connect(m_ui->vinmonoff, &QPushButton::clicked, this,
-            guarded(&EventsConfigPage::vinmonoffClick));
+    onSignal(m_ui->BtVIN, &QPushButton::clicked, this, [this] { BtVINClick(); });
+    onSignal(m_ui->BtHis, &QPushButton::clicked, this, [this] { BtHisClick(); });
+    onSignal(m_ui->vinmonon, &QPushButton::clicked, this, [this] { vinmononClick(); });
+    onSignal(m_ui->vinmonoff, &QPushButton::clicked, this, [this] { vinmonoffClick(); });
 
     // A list "click" is a click on an item (even the selected one) or a selection made with
     // the keyboard; both only unlock the editor, so running twice for one click is harmless.
-    connect(m_ui->ListBox1, &QListWidget::itemClicked, this,
-            guarded(&EventsConfigPage::ListBox1Click));
-    connect(m_ui->ListBox1, &QListWidget::itemSelectionChanged, this,
-            guarded(&EventsConfigPage::ListBox1Click));
-    connect(m_ui->ListBox2, &QListWidget::itemClicked, this,
-            guarded(&EventsConfigPage::ListBox2Click));
-    connect(m_ui->ListBox2, &QListWidget::itemSelectionChanged, this,
-            guarded(&EventsConfigPage::ListBox2Click));
+    onSignal(m_ui->ListBox1, &QListWidget::itemClicked, this, [this] { ListBox1Click(); });
+    onSignal(m_ui->ListBox1, &QListWidget::itemSelectionChanged, this, [this] { ListBox1Click(); });
+    onSignal(m_ui->ListBox2, &QListWidget::itemClicked, this, [this] { ListBox2Click(); });
+    onSignal(m_ui->ListBox2, &QListWidget::itemSelectionChanged, this, [this] { ListBox2Click(); });
 
     // A radio group reports a change of its choice only: picking the chosen item again does
     // not reload the stored text over what the user typed.
-    const auto onChoice = [this](auto handler) {
-        return [run = guarded(handler)](int, bool checked) {
-            if (checked)
-                run();
-        };
-    };
-    connect(&m_radioGroup1, &QButtonGroup::idToggled, this,
-            onChoice(&EventsConfigPage::RadioGroup1Click));
-    connect(&m_radioGroup2, &QButtonGroup::idToggled, this,
-            onChoice(&EventsConfigPage::RadioGroup2Click));
+    onSignal(&m_radioGroup1, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+        if (checked)
+            RadioGroup1Click();
+    });
+    onSignal(&m_radioGroup2, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+        if (checked)
+            RadioGroup2Click();
+    });
 
-    connect(m_ui->BtDesanalog, &QPushButton::clicked, this,
-            guarded(&EventsConfigPage::BtDesanalogClick));
-    connect(m_ui->BtDesinpd, &QPushButton::clicked, this,
-            guarded(&EventsConfigPage::BtDesinpdClick));
-    connect(m_ui->downinpd, &QPushButton::clicked, this, guarded(&EventsConfigPage::downinpdClick));
-    connect(m_ui->Button1, &QPushButton::clicked, this, guarded(&EventsConfigPage::Button1Click));
+    onSignal(m_ui->BtDesanalog, &QPushButton::clicked, this, [this] { BtDesanalogClick(); });
+    onSignal(m_ui->BtDesinpd, &QPushButton::clicked, this, [this] { BtDesinpdClick(); });
+    onSignal(m_ui->downinpd, &QPushButton::clicked, this, [this] { downinpdClick(); });
+    onSignal(m_ui->Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
 }
 
 bool EventsConfigPage::eventFilter(QObject *watched, QEvent *event)
@@ -143,22 +134,22 @@ bool EventsConfigPage::eventFilter(QObject *watched, QEvent *event)
 
 void EventsConfigPage::BtVINClick()
 {
-    askAndSend(QStringLiteral("Wprowadź wartość napięcia:"), QStringLiteral("vinset="));
+    askAndSend(QStringLiteral("Wprowadź wartość napięcia:"), &Commands::voltageThreshold);
 }
 
 void EventsConfigPage::BtHisClick()
 {
-    askAndSend(QStringLiteral("Wprowadź wartość histerezy:"), QStringLiteral("vinhis="));
+    askAndSend(QStringLiteral("Wprowadź wartość histerezy:"), &Commands::voltageHysteresis);
 }
 
 void EventsConfigPage::vinmononClick()
 {
-    sendFixed(QStringLiteral("vinmon=1"));
+    m_context->sendGuarded(Commands::voltageMonitoring(true));
 }
 
 void EventsConfigPage::vinmonoffClick()
 {
-    sendFixed(QStringLiteral("vinmon=0"));
+    m_context->sendGuarded(Commands::voltageMonitoring(false));
 }
 
 void EventsConfigPage::ListBox1Click()
@@ -212,18 +203,13 @@ void EventsConfigPage::Button1Click()
 
 // The value is not checked: a cancelled dialog gives the empty preset, and the command goes
 // out with nothing after it; the controller judges the value.
-void EventsConfigPage::askAndSend(const QString &prompt, const QString &command)
+void EventsConfigPage::askAndSend(const QString &prompt,
+                                  QByteArray (*command)(QByteArrayView value))
 {
     if (!m_context->connectionGuard())
         return;
     const QString value = Dialogs::inputText(m_context->dialogParent(), InputCaption, prompt, {});
-    m_context->sendLine(command + value);
-}
-
-void EventsConfigPage::sendFixed(const QString &command)
-{
-    if (m_context->connectionGuard())
-        m_context->sendLine(command);
+    m_context->sendLine(command(value.toUtf8()));
 }
 
 // The list click neither loads nor clears the memo: a text picked before stays to be saved
@@ -244,10 +230,8 @@ void EventsConfigPage::saveNotification(const NotificationEditor &editor)
     }
     if (!m_context->connectionGuard())
         return;
-    m_context->sendLine(QLatin1String(editor.command) +
-                        QString::number(selectedRow(editor.list) + editor.listBase) +
-                        QLatin1Char(':') + QString::number(editor.choices->checkedId()) +
-                        QLatin1Char(':') + text);
+    m_context->sendLine(editor.command(selectedRow(editor.list) + editor.listBase,
+                                       editor.choices->checkedId(), text.toUtf8()));
     editor.memo->clear();
     editor.memo->setEnabled(false);
     editor.save->setEnabled(false);
@@ -261,10 +245,6 @@ void EventsConfigPage::sendInputGroup(const InputGroupCommand &group)
 {
     if (!m_context->connectionGuard())
         return;
-    const QString ticked = indexList(group.items, true);
-    const QString unticked = indexList(group.items, false);
-    if (!ticked.isEmpty())
-        m_context->sendLine(QLatin1String(group.tickedCommand) + ticked);
-    if (!unticked.isEmpty())
-        m_context->sendLine(QLatin1String(group.untickedCommand) + unticked);
+    for (const QByteArray &command : group.commands(tickStates(group.items)))
+        m_context->sendLine(command);
 }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QButtonGroup>
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
 #include <QWidget>
 
 #include <array>
@@ -47,17 +50,17 @@ private:
         QButtonGroup *choices; // ids 0 and 1 in item order; -1 while nothing is chosen
         QPlainTextEdit *memo;
         QPushButton *save;
-        const char *command; // "desanalog=" or "desinpd="
-        int listBase;        // added to the list's item index to give the command's number
+        // Commands::analogNotification or Commands::inputNotification.
+        QByteArray (*command)(int item, int choice, QByteArrayView text);
+        int listBase; // added to the list's item index to give the command's number
     };
 
-    // A check group of the four logic inputs and the two commands that carry its
-    // ticked and unticked items.
+    // A check group of the four logic inputs and the commands that carry its ticked and
+    // unticked items (Commands::activeLevels or Commands::monitoring).
     struct InputGroupCommand
     {
         std::array<QCheckBox *, 4> items;
-        const char *tickedCommand;
-        const char *untickedCommand;
+        QList<QByteArray> (*commands)(const QList<bool> &ticked);
     };
 
     void BtVINClick();
@@ -73,13 +76,10 @@ private:
     void downinpdClick();
     void Button1Click();
 
-    void askAndSend(const QString &prompt, const QString &command);
-    void sendFixed(const QString &command);
+    void askAndSend(const QString &prompt, QByteArray (*command)(QByteArrayView value));
     static void unlock(const NotificationEditor &editor);
     void saveNotification(const NotificationEditor &editor);
     void sendInputGroup(const InputGroupCommand &group);
-
-    template <typename Handler> auto guarded(Handler handler);
 
     std::unique_ptr<Ui::EventsConfigPage> m_ui;
     QButtonGroup m_radioGroup1;

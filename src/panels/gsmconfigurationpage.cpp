@@ -2,9 +2,10 @@
 
 #include "ui_gsmconfigurationpage.h"
 
-#include "app/dialogs.h"
-#include "app/errorhandler.h"
+#include "gui/dialogs.h"
+#include "gui/handlers.h"
 #include "panels/panelcontext.h"
+#include "protocol/commands.h"
 #include "replies/settings.h"
 
 #include <QPushButton>
@@ -14,8 +15,6 @@
 namespace {
 
 const QString Caption = QStringLiteral("Quellnode Tools");
-const QString Quote = QStringLiteral("\"");
-const QString Separator = QStringLiteral("\",\"");
 
 } // namespace
 
@@ -46,15 +45,9 @@ void GsmConfigurationPage::attach(PanelContext *context)
     };
     for (const auto &click : clicks) {
         const Handler handler = click.handler;
-        connect(click.button, &QPushButton::clicked, this,
-                [this, handler] { runHandler(handler); });
+        onSignal(click.button, &QPushButton::clicked, this,
+                 [this, handler] { (this->*handler)(); });
     }
-}
-
-void GsmConfigurationPage::runHandler(void (GsmConfigurationPage::*handler)())
-{
-    // A failed open in the guard ends the handler with an error box, never inside Qt's code.
-    ErrorHandler::run(m_context->dialogParent(), [this, handler] { (this->*handler)(); });
 }
 
 void GsmConfigurationPage::setGprsText(int part, const QString &text)
@@ -70,12 +63,6 @@ void GsmConfigurationPage::showGprsTexts(const QStringList &texts)
         setGprsText(part, texts.at(part));
 }
 
-void GsmConfigurationPage::sendGuarded(const QString &command)
-{
-    if (m_context->connectionGuard())
-        m_context->sendLine(command);
-}
-
 void GsmConfigurationPage::WprowadzPINClick()
 {
     if (!m_context->connectionGuard())
@@ -84,28 +71,28 @@ void GsmConfigurationPage::WprowadzPINClick()
     const QString pin =
         Dialogs::inputText(m_context->dialogParent(), Caption, QStringLiteral("Wprowadź PIN:"),
                            m_context->settings().text(SettingsField::PIN), true);
-    m_context->sendLine(QStringLiteral("pin=") + pin);
+    m_context->sendLine(Commands::pin(pin.toUtf8()));
 }
 
 // confirm=1: the controller answers reboot, on and off with a confirming SMS.
 void GsmConfigurationPage::BtConfirmClick()
 {
-    sendGuarded(QStringLiteral("confirm=1"));
+    m_context->sendGuarded(Commands::confirmations(true));
 }
 
 void GsmConfigurationPage::confirmoffClick()
 {
-    sendGuarded(QStringLiteral("confirm=0"));
+    m_context->sendGuarded(Commands::confirmations(false));
 }
 
 void GsmConfigurationPage::gprsstartClick()
 {
-    sendGuarded(QStringLiteral("gprsstart"));
+    m_context->sendGuarded(Commands::gprsStart());
 }
 
 void GsmConfigurationPage::gprsstopClick()
 {
-    sendGuarded(QStringLiteral("gprsstop"));
+    m_context->sendGuarded(Commands::gprsStop());
 }
 
 void GsmConfigurationPage::BtAPNClick()
@@ -115,16 +102,11 @@ void GsmConfigurationPage::BtAPNClick()
     // The controller's order is access point, user name, password, although the password field
     // sits between the other two on the page. Quotes and commas inside a value go out as they
     // are: the controller's format has no escapes.
-    m_context->sendLine(QStringLiteral("gprsapn=") + Quote + m_ui->EdAPN->text() + Separator +
-                        m_ui->EdUser->text() + Separator + m_ui->EdPWD->text() + Quote);
+    m_context->sendLine(Commands::gprsAccess(
+        m_ui->EdAPN->text().toUtf8(), m_ui->EdUser->text().toUtf8(), m_ui->EdPWD->text().toUtf8()));
 }
 
 void GsmConfigurationPage::cudsClick()
-{
-    runHandler(&GsmConfigurationPage::sendOperatorCode);
-}
-
-void GsmConfigurationPage::sendOperatorCode()
 {
     if (!m_context->connectionGuard())
         return;
@@ -132,5 +114,5 @@ void GsmConfigurationPage::sendOperatorCode()
                                             QStringLiteral("Wprowadź tekst SMS:"), QString());
     // Cancel returns the empty preset: nothing to send, and nothing is said.
     if (!code.isEmpty())
-        m_context->sendLine(QStringLiteral("cusd=") + code);
+        m_context->sendLine(Commands::operatorCode(code.toUtf8()));
 }

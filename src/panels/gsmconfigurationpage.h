@@ -32,8 +32,8 @@ public:
     // The parts the dump had, from the first on; fields past the last part keep their text.
     void showGprsTexts(const QStringList &texts);
 
-    // The top bar's cuds button: asks for an operator service code and sends it. Connect the
-    // button's clicked signal here; errors end in the error box like the page's own handlers.
+    // The top bar's cuds button: asks for an operator service code and sends it. The window
+    // connects the button to it like any handler.
     void cudsClick();
 
 private:
@@ -43,12 +43,6 @@ private:
     void gprsstartClick();
     void gprsstopClick();
     void BtAPNClick();
-    void sendOperatorCode();
-
-    // The guard, then one fixed command.
-    void sendGuarded(const QString &command);
-    // Runs a handler so that an error ends it with the error box.
-    void runHandler(void (GsmConfigurationPage::*handler)());
 
     std::unique_ptr<Ui::GsmConfigurationPage> m_ui;
     PanelContext *m_context = nullptr;

@@ -1,20 +1,28 @@
 #pragma once
 
 #include <QAbstractButton>
-#include <QString>
-#include <QStringList>
+#include <QList>
 
-// The indices of a check group's items that are in the given state, ascending, joined by
-// commas with none at the end: the list that "reboot=", "upinpd=", "downinpd=",
-// "monitoron=", "monitoroff=" and the incoming-call reaction carry.
-template <typename Items> QString indexList(const Items &items, bool checked = true)
+// The indices of a check group's items that are in the given state, ascending: what
+// "reboot=", "upinpd=", "downinpd=", "monitoron=", "monitoroff=" and the incoming-call
+// reaction carry (see Commands::indexList for the text).
+template <typename Items> QList<int> tickedIndices(const Items &items, bool checked = true)
 {
-    QStringList indices;
-    qsizetype index = 0;
+    QList<int> indices;
+    int index = 0;
     for (const QAbstractButton *item : items) {
         if (item->isChecked() == checked)
-            indices.append(QString::number(index));
+            indices.append(index);
         ++index;
     }
-    return indices.join(QLatin1Char(','));
+    return indices;
+}
+
+// The state of every item of a check group, in order.
+template <typename Items> QList<bool> tickStates(const Items &items)
+{
+    QList<bool> states;
+    for (const QAbstractButton *item : items)
+        states.append(item->isChecked());
+    return states;
 }

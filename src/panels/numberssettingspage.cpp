@@ -4,8 +4,8 @@
 
 #include "ui_numberssettingspage.h"
 
-#include "app/dialogs.h"
-#include "app/errorhandler.h"
+#include "gui/dialogs.h"
+#include "gui/handlers.h"
 #include "panels/panelcontext.h"
 #include "replies/settings.h"
 
@@ -30,24 +30,14 @@ void NumbersSettingsPage::attach(PanelContext *context)
     Q_ASSERT(context && !m_context);
     m_context = context;
 
-    // Each handler runs under the error handler: a failed open ends it with an error box.
-    const auto guarded = [this](auto handler) {
-        return [this, handler] { ErrorHandler::run(m_context->dialogParent(), handler); };
-    };
-
-    connect(m_ui->EdytujNumer, &QPushButton::clicked, this,
-            guarded([this] { EdytujNumerClick(); }));
-    connect(m_ui->ZapiszNumer, &QPushButton::clicked, this,
-            guarded([this] { ZapiszNumerClick(); }));
+    onSignal(m_ui->EdytujNumer, &QPushButton::clicked, this, [this] { EdytujNumerClick(); });
+    onSignal(m_ui->ZapiszNumer, &QPushButton::clicked, this, [this] { ZapiszNumerClick(); });
     // Enter in Edit1 saves even while ZapiszNumer is disabled.
-    connect(m_ui->Edit1, &QLineEdit::returnPressed, this, guarded([this] { Edit1KeyPress(); }));
-    connect(m_ui->IloscNumerow, &QPushButton::clicked, this,
-            guarded([this] { IloscNumerowClick(); }));
-    for (std::size_t i = 0; i < m_outputs.size(); ++i) {
-        connect(m_outputs[i], &QCheckBox::clicked, this,
-                guarded([this, i] { OUTxItemClick(int(i)); }));
-    }
-    connect(m_ui->Zastosuj, &QPushButton::clicked, this, guarded([this] { ZastosujClick(); }));
+    onSignal(m_ui->Edit1, &QLineEdit::returnPressed, this, [this] { Edit1KeyPress(); });
+    onSignal(m_ui->IloscNumerow, &QPushButton::clicked, this, [this] { IloscNumerowClick(); });
+    for (std::size_t i = 0; i < m_outputs.size(); ++i)
+        onSignal(m_outputs[i], &QCheckBox::clicked, this, [this, i] { OUTxItemClick(int(i)); });
+    onSignal(m_ui->Zastosuj, &QPushButton::clicked, this, [this] { ZastosujClick(); });
 }
 
 void NumbersSettingsPage::showNumbers(const QStringList &entries)
@@ -83,8 +73,7 @@ void NumbersSettingsPage::ZapiszNumerClick()
     if (!m_context->connectionGuard())
         return;
     // No selection gives slot 0; the controller decides what to make of it.
-    m_context->sendLine(
-        QStringLiteral("number=%1:%2").arg(selectedEntry() + 1).arg(m_ui->Edit1->text()));
+    m_context->sendLine(Commands::number(selectedEntry() + 1, m_ui->Edit1->text().toUtf8()));
     // The page change of the active (this) page asks for the list again.
     m_context->PageControlChange();
     m_ui->Edit1->clear();
@@ -105,31 +94,13 @@ void NumbersSettingsPage::IloscNumerowClick()
     const QString count = Dialogs::inputText(m_context->dialogParent(), QStringLiteral("Quellnode"),
                                              QStringLiteral("Wprowadź ilość numerów od 1 do 4:"),
                                              m_context->settings().text(SettingsField::ACNUMBER));
-    m_context->sendLine(QStringLiteral("acnumber=") + count);
+    m_context->sendLine(Commands::notifiedCount(count.toUtf8()));
 }
 
 void NumbersSettingsPage::OUTxItemClick(int /*index*/)
 {
     // Any click, ticking or unticking, makes the reaction worth applying; it stays enabled.
     m_ui->Zastosuj->setEnabled(true);
-}
-
-QString NumbersSettingsPage::callCommand(CallReaction reaction, const QString &outputs) const
-{
-    switch (reaction) {
-    case CallReaction::Reboot: {
-        // Without a delay the reboot command is incomplete.
-        const QString delay = m_context->rebootDelayText();
-        if (delay.isEmpty())
-            return {};
-        return QStringLiteral("call=reboot=") + outputs + QStringLiteral(",t") + delay;
-    }
-    case CallReaction::On:
-        return QStringLiteral("call=on=") + outputs;
-    case CallReaction::Off:
-        return QStringLiteral("call=off=") + outputs;
-    }
-    return {};
 }
 
 void NumbersSettingsPage::ZastosujClick()
@@ -139,10 +110,9 @@ void NumbersSettingsPage::ZastosujClick()
     for (const auto &[radio, reaction] : m_reactions) {
         if (!radio->isChecked())
             continue;
-        const QString outputs = indexList(m_outputs);
-        if (outputs.isEmpty())
-            break;
-        const QString command = callCommand(reaction, outputs);
+        // Without a ticked output, or a reboot without a delay, the command is incomplete.
+        const QByteArray command = Commands::callReaction(reaction, tickedIndices(m_outputs),
+                                                          m_context->rebootDelayText().toUtf8());
         if (!command.isEmpty())
             m_callStr = command;
         break;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "protocol/commands.h"
+
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -36,13 +39,7 @@ public:
 private:
     static constexpr int OutputCount = 5;
 
-    // The reaction to an incoming call, one per item of the call radio group.
-    enum class CallReaction
-    {
-        Reboot,
-        On,
-        Off
-    };
+    using CallReaction = Commands::CallReaction;
 
     void EdytujNumerClick();
     void ZapiszNumerClick();
@@ -52,7 +49,6 @@ private:
     void ZastosujClick();
 
     int selectedEntry() const;
-    QString callCommand(CallReaction reaction, const QString &outputs) const;
 
     std::unique_ptr<Ui::NumbersSettingsPage> m_ui;
     std::array<QCheckBox *, OutputCount> m_outputs{};
@@ -60,5 +56,5 @@ private:
     PanelContext *m_context = nullptr;
     // The last complete call command built by Zastosuj, kept for the whole run: a press
     // with incomplete choices sends it again.
-    QString m_callStr;
+    QByteArray m_callStr;
 };

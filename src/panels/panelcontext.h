@@ -1,5 +1,9 @@
 #pragma once
 
+#include "protocol/command.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 class QWidget;
@@ -18,8 +22,12 @@ enum class PageIndex
     Console
 };
 
-// What a tab page needs from the main window. The pages build commands from their controls;
-// the window owns the serial link, the connection guard and the settings record.
+// What a tab page needs from the main window. The pages build commands from their controls
+// (the texts come from protocol/commands.h); the window owns the serial link, the connection
+// guard and the settings record. A page sends in one of two ways:
+//
+//     page control -> command builder -> sendGuarded() -> guard -> link
+//     page control -> guard, dialog -> command builder -> sendLine() -> link
 class PanelContext
 {
 public:
@@ -31,8 +39,8 @@ public:
     virtual bool connectionGuard() = 0;
     // True while the guard's question is on the screen (so timers can skip their tick).
     virtual bool isAskingToConnect() const = 0;
-    // Writes one command line: the text as UTF-8 followed by CR LF, in one write. No guard.
-    virtual void sendLine(const QString &command) = 0;
+    // Writes one framed line (see Command) in one write. No guard.
+    virtual void writeLine(const QByteArray &framedLine) = 0;
     // The guard, then "setread".
     virtual void ReadSettingsProtect() = 0;
     // Runs the page-change requests for the page that is active now.
@@ -43,8 +51,22 @@ public:
     virtual const Settings &settings() const = 0;
     // The console's clear button follows the Control panel's auto-refresh.
     virtual void setClearButtonEnabled(bool enabled) = 0;
+    // Empties the console.
+    virtual void clearConsole() = 0;
     // The reboot delay field EdTime1 of the Control panel, also read by the Numbers page.
     virtual QString rebootDelayText() const = 0;
     // Parent for the pages' dialogs.
     virtual QWidget *dialogParent() = 0;
+
+    // One command line: the command's bytes followed by CR LF. No guard.
+    void sendLine(QByteArrayView command) { writeLine(Command::line(command)); }
+
+    // The guard, then one command line; false when the user declined.
+    bool sendGuarded(QByteArrayView command)
+    {
+        if (!connectionGuard())
+            return false;
+        sendLine(command);
+        return true;
+    }
 };

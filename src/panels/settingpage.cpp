@@ -2,9 +2,10 @@
 
 #include "ui_settingpage.h"
 
-#include "app/dialogs.h"
-#include "app/errorhandler.h"
+#include "gui/dialogs.h"
+#include "gui/handlers.h"
 #include "panels/panelcontext.h"
+#include "protocol/commands.h"
 #include "replies/settings.h"
 
 #include <QPushButton>
@@ -43,24 +44,16 @@ void SettingPage::attach(PanelContext *context)
         {m_ui->resetoff, &SettingPage::resetoffClick},
         {m_ui->BtUpgrade, &SettingPage::BtUpgradeClick},
     };
-    // A failed open in the guard ends the handler with an error box, never inside Qt's code.
     for (const auto &click : clicks) {
         const Handler handler = click.handler;
-        connect(click.button, &QPushButton::clicked, this, [this, handler] {
-            ErrorHandler::run(m_context->dialogParent(), [this, handler] { (this->*handler)(); });
-        });
+        onSignal(click.button, &QPushButton::clicked, this,
+                 [this, handler] { (this->*handler)(); });
     }
 }
 
 void SettingPage::setUrlText(const QString &text)
 {
     m_ui->EdURL->setText(text);
-}
-
-void SettingPage::sendGuarded(const QString &command)
-{
-    if (m_context->connectionGuard())
-        m_context->sendLine(command);
 }
 
 void SettingPage::ZmienNazweClick()
@@ -71,7 +64,7 @@ void SettingPage::ZmienNazweClick()
     const QString name = Dialogs::inputText(m_context->dialogParent(), Caption,
                                             QStringLiteral("Wprowadź nazwę urządzenia:"),
                                             m_context->settings().text(SettingsField::NAME));
-    m_context->sendLine(QStringLiteral("name=") + name);
+    m_context->sendLine(Commands::name(name.toUtf8()));
 }
 
 void SettingPage::ZmienKodAutoryzacjiClick()
@@ -88,7 +81,7 @@ void SettingPage::ZmienKodAutoryzacjiClick()
         parent, Caption, QStringLiteral("Wprowadź ponownie nowy kod:"), QString(), true);
     // QString equality compares every UTF-16 unit, so letter case counts.
     if (code == again) {
-        m_context->sendLine(QStringLiteral("code=") + code);
+        m_context->sendLine(Commands::code(code.toUtf8()));
         // Told at once: the controller's answer only shows in the console.
         Dialogs::notice(parent, QStringLiteral("Zmiana kodu powiodła się"));
     } else {
@@ -100,18 +93,18 @@ void SettingPage::ZmienKodAutoryzacjiClick()
 // The controller takes the digit of the minor version: 0 for HTTP 1.0, 1 for HTTP 1.1.
 void SettingPage::httpver10Click()
 {
-    sendGuarded(QStringLiteral("httpver=0"));
+    m_context->sendGuarded(Commands::httpVersion(0));
 }
 
 void SettingPage::httpver11Click()
 {
-    sendGuarded(QStringLiteral("httpver=1"));
+    m_context->sendGuarded(Commands::httpVersion(1));
 }
 
 void SettingPage::UstawURLClick()
 {
     if (m_context->connectionGuard())
-        m_context->sendLine(QStringLiteral("httpurl=") + m_ui->EdURL->text());
+        m_context->sendLine(Commands::httpUrl(m_ui->EdURL->text().toUtf8()));
 }
 
 void SettingPage::BthttpautosendClick()
@@ -124,23 +117,23 @@ void SettingPage::BthttpautosendClick()
                            QStringLiteral("Wprowadź co jaki czas (s) będą wysyłane dane.\r\n"
                                           "Cyfra 0 wyłącza automatyczne wysyłanie:"),
                            QString());
-    m_context->sendLine(QStringLiteral("httpautosend=") + period);
+    m_context->sendLine(Commands::httpAutoSend(period.toUtf8()));
 }
 
 // The factory reset happens at the controller's next restart; both choices go out unasked.
 void SettingPage::resetonClick()
 {
-    sendGuarded(QStringLiteral("settingsreset=1"));
+    m_context->sendGuarded(Commands::settingsResetOnRestart(true));
 }
 
 void SettingPage::resetoffClick()
 {
-    sendGuarded(QStringLiteral("settingsreset=0"));
+    m_context->sendGuarded(Commands::settingsResetOnRestart(false));
 }
 
 // Only switches the controller over: the upgrade itself is done by a separate tool, and the
 // port stays open until the user closes it.
 void SettingPage::BtUpgradeClick()
 {
-    sendGuarded(QStringLiteral("upgrade"));
+    m_context->sendGuarded(Commands::upgrade());
 }

@@ -40,7 +40,6 @@ private:
     void BtUpgradeClick();
 
     // The guard, then one fixed command.
-    void sendGuarded(const QString &command);
 
     std::unique_ptr<Ui::SettingPage> m_ui;
     PanelContext *m_context = nullptr;

@@ -4,6 +4,11 @@
 
 namespace Command {
 
+QByteArray line(QByteArrayView command)
+{
+    return command.toByteArray() + "\r\n";
+}
+
 QByteArray line(QStringView text)
 {
     return text.toUtf8() + "\r\n";

@@ -1,13 +1,15 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QStringView>
 
 // Framing of everything the tool says to the controller. Commands the tool builds end in
-// CR LF; a line the user types into the console ends in CR alone. The text goes out as
-// UTF-8, unchanged: no escaping, quoting or length limit.
+// CR LF; a line the user types into the console ends in CR alone. Text goes out as UTF-8,
+// bytes as they are: no escaping, quoting or length limit.
 namespace Command {
 
+QByteArray line(QByteArrayView command);
 QByteArray line(QStringView text);
 QByteArray typedLine(QStringView text);
 

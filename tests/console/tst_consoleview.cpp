@@ -1,5 +1,5 @@
+#include "console/consoleview.h"
 #include "link/consolebuffer.h"
-#include "link/consoleview.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

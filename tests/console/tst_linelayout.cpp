@@ -1,5 +1,5 @@
-#include "link/lineindex.h"
-#include "link/linelayout.h"
+#include "console/lineindex.h"
+#include "console/linelayout.h"
 
 #include <QFont>
 #include <QRandomGenerator>

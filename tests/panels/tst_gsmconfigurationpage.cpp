@@ -1,6 +1,7 @@
 #include "fakecontext.h"
 #include "modalanswerer.h"
 
+#include "gui/handlers.h"
 #include "panels/gsmconfigurationpage.h"
 #include "replies/settings.h"
 
@@ -21,7 +22,12 @@ const QString Cuds = QStringLiteral("cuds");
 
 struct Fixture
 {
-    Fixture() { page.attach(&context); }
+    Fixture()
+    {
+        page.attach(&context);
+        // The top bar's cuds button, connected as the window connects it.
+        onSignal(&cuds, &QPushButton::clicked, &page, [this] { page.cudsClick(); });
+    }
 
     QPushButton *button(const QString &name)
     {
@@ -35,13 +41,14 @@ struct Fixture
     void press(const QString &name)
     {
         if (name == Cuds)
-            page.cudsClick();
+            cuds.click();
         else
             button(name)->click();
     }
 
     FakeContext context;
     GsmConfigurationPage page;
+    QPushButton cuds;
 };
 
 const QStringList AllSenders = {QStringLiteral("WprowadzPIN"),
@@ -259,7 +266,7 @@ void TestGsmConfigurationPage::declinedGuardShowsAndSendsNothing()
 
 void TestGsmConfigurationPage::failedOpenEndsInErrorBox()
 {
-    // cudsClick is called by the window, outside the page's own connections: it must still
+    // cudsClick is connected by the window, outside the page's own connections: it must still
     // end a failed open in the error box instead of throwing into Qt.
     for (const QString &sender : {QStringLiteral("WprowadzPIN"), Cuds}) {
         Fixture f;

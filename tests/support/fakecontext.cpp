@@ -1,6 +1,6 @@
 #include "fakecontext.h"
 
-#include "app/errorhandler.h"
+#include "gui/errorhandler.h"
 
 bool FakeContext::connectionGuard()
 {

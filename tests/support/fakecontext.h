@@ -25,23 +25,24 @@ public:
     int pageChangeCalls = 0;
     int activePage = 0;
     bool clearEnabled = true;
+    int clearConsoleCalls = 0;
     QString delay = QStringLiteral("3");
     Settings record;
     QWidget parent;
 
     bool connectionGuard() override;
     bool isAskingToConnect() const override { return m_asking; }
-    void sendLine(const QString &command) override { wire += command.toUtf8() + "\r\n"; }
+    void writeLine(const QByteArray &framedLine) override { wire += framedLine; }
     void ReadSettingsProtect() override
     {
         ++readSettingsCalls;
-        if (connectionGuard())
-            sendLine(QStringLiteral("setread"));
+        sendGuarded("setread");
     }
     void PageControlChange() override { ++pageChangeCalls; }
     int activePageIndex() const override { return activePage; }
     const Settings &settings() const override { return record; }
     void setClearButtonEnabled(bool enabled) override { clearEnabled = enabled; }
+    void clearConsole() override { ++clearConsoleCalls; }
     QString rebootDelayText() const override { return delay; }
     QWidget *dialogParent() override { return &parent; }
 

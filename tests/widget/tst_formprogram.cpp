@@ -1,6 +1,6 @@
 #include "app/tformlicencje.h"
 #include "app/tformprogram.h"
-#include "link/consoleview.h"
+#include "console/consoleview.h"
 #include "modalanswerer.h"
 #include "protocol/quickcommands.h"
 #include "pseudoterminal.h"

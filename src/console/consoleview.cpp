@@ -1,6 +1,6 @@
 #include "consoleview.h"
 
-#include "consolebuffer.h"
+#include "link/consolebuffer.h"
 
 #include <QAction>
 #include <QClipboard>

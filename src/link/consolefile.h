@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+
+// Saving the console: its bytes exactly as received, into a file the user named.
+namespace ConsoleFile {
+
+// Written aside and renamed into place, so a failed save leaves an existing file as it was.
+// False with the reason in error when the file could not be written.
+bool save(QByteArrayView bytes, const QString &path, QString *error);
+
+} // namespace ConsoleFile

@@ -1,0 +1,62 @@
+#include "commandbar.h"
+
+#include "ui_commandbar.h"
+
+#include "gui/handlers.h"
+#include "panels/panelcontext.h"
+#include "protocol/command.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+
+CommandBar::CommandBar(QWidget *parent) : QFrame(parent), m_ui(std::make_unique<Ui::CommandBar>())
+{
+    m_ui->setupUi(this);
+}
+
+CommandBar::~CommandBar() = default;
+
+void CommandBar::attach(PanelContext *context)
+{
+    Q_ASSERT(context && !m_context);
+    m_context = context;
+    onSignal(m_ui->SendBtn, &QPushButton::clicked, this, [this] { SendBtnClick(); });
+    onSignal(m_ui->ClearBtn, &QPushButton::clicked, this, [this] { ClearBtnClick(); });
+    // Enter in the command line presses Wyślij (ComboBoxKeyPress).
+    m_ui->ComboBox->lineEdit()->installEventFilter(this);
+}
+
+void CommandBar::setClearEnabled(bool enabled)
+{
+    m_ui->ClearBtn->setEnabled(enabled);
+}
+
+bool CommandBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_ui->ComboBox->lineEdit() && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            m_ui->SendBtn->click();
+            return true;
+        }
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+void CommandBar::SendBtnClick()
+{
+    if (!m_context->connectionGuard())
+        return; // the typed text stays for a later try
+    const QString text = m_ui->ComboBox->currentText();
+    m_context->writeLine(Command::typedLine(text));
+    if (!text.isEmpty())
+        m_ui->ComboBox->addItem(text);
+    m_ui->ComboBox->clearEditText();
+    m_ui->ComboBox->setFocus();
+}
+
+void CommandBar::ClearBtnClick()
+{
+    m_context->clearConsole();
+    m_ui->ComboBox->setFocus();
+}
