@@ -1,5 +1,7 @@
 #include "modalanswerer.h"
 
+#include "person.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
@@ -44,7 +46,7 @@ ModalAnswerer::Answer ModalAnswerer::button(int standardButton)
     return [standardButton](QWidget *modal) {
         auto *box = qobject_cast<QMessageBox *>(modal);
         Q_ASSERT(box);
-        box->button(QMessageBox::StandardButton(standardButton))->click();
+        Person::click(box->button(QMessageBox::StandardButton(standardButton)));
     };
 }
 
@@ -53,19 +55,15 @@ ModalAnswerer::Answer ModalAnswerer::input(const QString &text)
     return [text](QWidget *modal) {
         auto *dialog = qobject_cast<QInputDialog *>(modal);
         Q_ASSERT(dialog);
-        dialog->setTextValue(text);
-        dialog->accept();
+        // The dialog opens with its field focused and the preset selected.
+        Person::retype(text, dialog->windowHandle());
+        Person::key(Qt::Key_Return, {}, dialog->windowHandle());
     };
 }
 
 ModalAnswerer::Answer ModalAnswerer::reject()
 {
-    return [](QWidget *modal) {
-        if (auto *dialog = qobject_cast<QDialog *>(modal))
-            dialog->reject();
-        else
-            modal->close();
-    };
+    return [](QWidget *modal) { Person::key(Qt::Key_Escape, {}, modal->windowHandle()); };
 }
 
 ModalAnswerer::Answer ModalAnswerer::saveAs(const QString &path)
@@ -73,8 +71,12 @@ ModalAnswerer::Answer ModalAnswerer::saveAs(const QString &path)
     return [path](QWidget *modal) {
         auto *dialog = qobject_cast<QFileDialog *>(modal);
         Q_ASSERT(dialog);
-        dialog->selectFile(path);
-        static_cast<QDialog *>(dialog)->accept(); // QFileDialog::accept is protected
+        // The file name field has the focus. Completion may open its list while the path is
+        // typed; Escape closes that list before Return saves.
+        Person::retype(path, dialog->windowHandle());
+        if (QApplication::activePopupWidget())
+            Person::key(Qt::Key_Escape);
+        Person::key(Qt::Key_Return, {}, dialog->windowHandle());
     };
 }
 
