@@ -8,7 +8,6 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quellnode-tools"));
     QApplication::setApplicationVersion(QStringLiteral(QUELLNODE_VERSION));
-    QApplication::setApplicationDisplayName(QStringLiteral("QuellnodeTools"));
     QApplication::setDesktopFileName(QStringLiteral("org.quellnode.QuellnodeTools"));
 
     TFormProgram window;

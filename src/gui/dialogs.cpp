@@ -43,7 +43,9 @@ QString inputText(QWidget *parent, const QString &caption, const QString &prompt
 
 void notice(QWidget *parent, const QString &text)
 {
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text,
+    // The program's name, as the main window's caption; no display name is set for the
+    // application, because Qt would append it to every window's title.
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("QuellnodeTools"), text,
                     QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     box.exec();

@@ -22,7 +22,11 @@ void CommandBar::attach(PanelContext *context)
     m_context = context;
     onSignal(m_ui->SendBtn, &QPushButton::clicked, this, [this] { SendBtnClick(); });
     onSignal(m_ui->ClearBtn, &QPushButton::clicked, this, [this] { ClearBtnClick(); });
-    // Enter in the command line presses Wyślij (ComboBoxKeyPress).
+    // Enter in the command line presses Wyślij (ComboBoxKeyPress). The keyboard focus sits on
+    // the combo box itself, which hands keys to its line edit by a direct call, past any filter
+    // there; so the key is taken at the combo box, before Qt's own Return handling could add a
+    // history entry of its own. The line edit is watched too, for focus given to it directly.
+    m_ui->ComboBox->installEventFilter(this);
     m_ui->ComboBox->lineEdit()->installEventFilter(this);
 }
 
@@ -33,7 +37,8 @@ void CommandBar::setClearEnabled(bool enabled)
 
 bool CommandBar::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_ui->ComboBox->lineEdit() && event->type() == QEvent::KeyPress) {
+    const bool commandLine = watched == m_ui->ComboBox || watched == m_ui->ComboBox->lineEdit();
+    if (commandLine && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             m_ui->SendBtn->click();

@@ -29,7 +29,7 @@ const QString HisPrompt = QStringLiteral("Quellnode Tools|Wprowadź wartość hi
 
 QString noTextNotice()
 {
-    return QGuiApplication::applicationDisplayName() + QStringLiteral("|Nie wprowadzono tresci.");
+    return QStringLiteral("QuellnodeTools|Nie wprowadzono tresci.");
 }
 
 // The page on a fake window whose record already holds a settings dump's texts.

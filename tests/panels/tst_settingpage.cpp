@@ -31,7 +31,7 @@ QString dialog(const QString &prompt)
 
 QString notice(const QString &text)
 {
-    return QApplication::applicationDisplayName() + QLatin1Char('|') + text;
+    return QStringLiteral("QuellnodeTools|") + text;
 }
 
 struct Fixture

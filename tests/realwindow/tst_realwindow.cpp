@@ -1,0 +1,415 @@
+// The built program as a person meets it: its own process on a private X server, the
+// controller simulator at the other end of the line, and nothing but real X input. Clicks land
+// on the centres of visible controls, found in the harness's own copy of the same forms; keys
+// go to whatever window the X server gives them to. What reaches the controller is read from
+// the simulator's log of received bytes.
+
+#include "formmap.h"
+#include "xdesk.h"
+#include "xserver.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/prctl.h>
+
+namespace {
+
+// Long enough for a loaded two-core machine; every wait ends as soon as its condition holds.
+constexpr int WaitMs = 5000;
+
+const QString ShotDir = QStringLiteral(REALWINDOW_DIR "/screenshots");
+
+// The windows whose titles are checked, as the titles are kept.
+const QString MainWindow = QStringLiteral("main window");
+const QString CodeDialog = QStringLiteral("code dialog");
+const QString AboutWindow = QStringLiteral("About window");
+
+// The child processes end with the test however it ends, a crash or a kill included.
+void endWithTheTest()
+{
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+}
+
+} // namespace
+
+class TestRealWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void cleanupTestCase();
+
+    void startsDisconnectedAndTakesTypingInThePortBox();
+    void zalogujWithThePortClosedAsksFirst();
+    void openComPortButtonOpensTheTypedPort();
+    void zalogujSendsTheCodeTypedIntoItsDialog();
+    void returnInTheCommandLineSendsTheLineWithCr();
+    void quickCommandButtonSendsItsCommand_data();
+    void quickCommandButtonSendsItsCommand();
+    void selectingAPageSendsItsRequests_data();
+    void selectingAPageSendsItsRequests();
+    void aboutWindowOpensFromTheMenuAndCloses();
+    void windowTitles_data();
+    void windowTitles();
+    void openComPortButtonClosesAndWyjdzEndsTheProgram();
+
+private:
+    // Everything the simulator has received, in order.
+    QByteArray received() const;
+    // The visible window of the program that is not the main window; 0 while there is none
+    // or more than one.
+    WId otherWindow();
+    bool isShown(WId window);
+    // A picture of the window once it has stopped changing (replies are still being drawn
+    // for a moment after a request leaves).
+    QImage settled(WId window);
+
+    void click(WId window, const QRect &where, const char *what);
+    void expectSent(const QByteArray &bytes);
+    void saveShot(WId window, const QString &name);
+
+    QTemporaryDir m_dir;
+    QString m_link;
+    QProcess m_sim;
+    QProcess m_program;
+    XDesk m_desk;
+    std::unique_ptr<FormMap> m_map;
+    WId m_main = 0;
+    // All the bytes the program should have sent so far.
+    QByteArray m_expected;
+    // Window titles as seen, checked together in windowTitles.
+    QHash<QString, QString> m_titles;
+};
+
+// A failed step leaves its own mess behind: these end the test function there when it failed.
+#define CLICK(window, where, what)                                                                 \
+    do {                                                                                           \
+        click(window, where, what);                                                                \
+        if (QTest::currentTestFailed())                                                            \
+            return;                                                                                \
+    } while (false)
+
+#define EXPECT_SENT(bytes)                                                                         \
+    do {                                                                                           \
+        expectSent(bytes);                                                                         \
+        if (QTest::currentTestFailed())                                                            \
+            return;                                                                                \
+    } while (false)
+
+void TestRealWindow::initTestCase()
+{
+    QVERIFY2(m_dir.isValid(), qPrintable(m_dir.errorString()));
+    QVERIFY(QDir().mkpath(ShotDir));
+    m_link = m_dir.filePath(QStringLiteral("sim"));
+
+    m_sim.setProgram(QStringLiteral(QUELLNODE_SIM));
+    m_sim.setArguments({QStringLiteral("--link"), m_link, QStringLiteral("--log"),
+                        m_dir.filePath(QStringLiteral("received.bin")), QStringLiteral("--drift"),
+                        QStringLiteral("0"), QStringLiteral("--seed"), QStringLiteral("1")});
+    m_sim.setProcessChannelMode(QProcess::ForwardedChannels);
+    m_sim.setChildProcessModifier(endWithTheTest);
+    m_sim.start();
+    QVERIFY2(m_sim.waitForStarted(WaitMs), qPrintable(m_sim.errorString()));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_link), WaitMs);
+
+    m_map = std::make_unique<FormMap>();
+
+    m_program.setProgram(QStringLiteral(QUELLNODE_TOOLS));
+    m_program.setWorkingDirectory(m_dir.path());
+    m_program.setProcessChannelMode(QProcess::ForwardedChannels);
+    m_program.setChildProcessModifier(endWithTheTest);
+    m_program.start();
+    QVERIFY2(m_program.waitForStarted(WaitMs), qPrintable(m_program.errorString()));
+    QTRY_COMPARE_WITH_TIMEOUT(m_desk.visibleWindows(m_program.processId()).size(), 1, WaitMs);
+    m_main = m_desk.visibleWindows(m_program.processId()).constFirst();
+    m_titles.insert(MainWindow, m_desk.windowName(m_main));
+
+    // The copy the clicks are aimed by must be laid out as the program is.
+    QCOMPARE(m_desk.geometry(m_main).size(), m_map->windowSize());
+
+    // The X server runs without a window manager; give the new window the focus as one does
+    // when a window appears.
+    QVERIFY2(m_desk.focus(m_main), qPrintable(m_desk.lastError()));
+}
+
+void TestRealWindow::cleanup()
+{
+    // What a failed step sent or failed to send is not held against the steps after it.
+    if (QTest::currentTestFailed())
+        m_expected = received();
+}
+
+void TestRealWindow::cleanupTestCase()
+{
+    for (QProcess *process : {&m_program, &m_sim}) {
+        if (process->state() == QProcess::NotRunning)
+            continue;
+        process->terminate();
+        if (!process->waitForFinished(WaitMs))
+            process->kill();
+        process->waitForFinished(WaitMs);
+    }
+    m_map.reset();
+}
+
+QByteArray TestRealWindow::received() const
+{
+    QFile log(m_dir.filePath(QStringLiteral("received.bin")));
+    return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+}
+
+WId TestRealWindow::otherWindow()
+{
+    QList<WId> windows = m_desk.visibleWindows(m_program.processId());
+    windows.removeAll(m_main);
+    return windows.size() == 1 ? windows.constFirst() : 0;
+}
+
+bool TestRealWindow::isShown(WId window)
+{
+    return m_desk.visibleWindows(m_program.processId()).contains(window);
+}
+
+QImage TestRealWindow::settled(WId window)
+{
+    QImage before = m_desk.grab(window);
+    for (int tries = 0; tries < 30; ++tries) {
+        QTest::qWait(100);
+        QImage now = m_desk.grab(window);
+        if (now == before)
+            break;
+        before = std::move(now);
+    }
+    return before;
+}
+
+void TestRealWindow::click(WId window, const QRect &where, const char *what)
+{
+    QVERIFY2(!where.isEmpty(), what);
+    QVERIFY2(m_desk.click(window, where.center()), qPrintable(m_desk.lastError()));
+}
+
+// The bytes must follow what was sent before, exactly and with nothing after them.
+void TestRealWindow::expectSent(const QByteArray &bytes)
+{
+    m_expected += bytes;
+    QTRY_COMPARE_WITH_TIMEOUT(received(), m_expected, WaitMs);
+}
+
+void TestRealWindow::saveShot(WId window, const QString &name)
+{
+    const QString path = QDir(ShotDir).filePath(name + QStringLiteral(".png"));
+    QVERIFY2(settled(window).save(path), qPrintable(path));
+}
+
+void TestRealWindow::startsDisconnectedAndTakesTypingInThePortBox()
+{
+    QTRY_COMPARE_WITH_TIMEOUT(m_desk.grab(m_main, m_map->control("Status")),
+                              m_map->statusArea(false), WaitMs);
+    saveShot(m_main, QStringLiteral("0-start"));
+    QCOMPARE(received(), QByteArray());
+
+    // The port box holds the focus: select its text and type over it, as a person does. The
+    // port that OPEN/CLOSE COM port opens below is the proof of where the keys went.
+    QVERIFY2(m_desk.key(QStringLiteral("ctrl+a")), qPrintable(m_desk.lastError()));
+    QVERIFY2(m_desk.type(m_link), qPrintable(m_desk.lastError()));
+}
+
+void TestRealWindow::zalogujWithThePortClosedAsksFirst()
+{
+    CLICK(m_main, m_map->control("zaloguj"), "zaloguj");
+    WId question = 0;
+    QTRY_VERIFY_WITH_TIMEOUT((question = otherWindow()) != 0, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_desk.focusedWindow(), question, WaitMs);
+    saveShot(question, QStringLiteral("1-connection-question"));
+
+    // Escape answers No: no code is asked for and nothing is sent.
+    QVERIFY2(m_desk.key(QStringLiteral("Escape")), qPrintable(m_desk.lastError()));
+    QTRY_VERIFY_WITH_TIMEOUT(!isShown(question), WaitMs);
+    QCOMPARE(otherWindow(), WId(0));
+}
+
+void TestRealWindow::openComPortButtonOpensTheTypedPort()
+{
+    CLICK(m_main, m_map->control("OpenComBtn"), "OpenComBtn");
+    QTRY_COMPARE_WITH_TIMEOUT(m_desk.grab(m_main, m_map->control("Status")),
+                              m_map->statusArea(true), WaitMs);
+}
+
+void TestRealWindow::zalogujSendsTheCodeTypedIntoItsDialog()
+{
+    CLICK(m_main, m_map->control("zaloguj"), "zaloguj");
+    WId dialog = 0;
+    QTRY_VERIFY_WITH_TIMEOUT((dialog = otherWindow()) != 0, WaitMs);
+    m_titles.insert(CodeDialog, m_desk.windowName(dialog));
+    QTRY_COMPARE_WITH_TIMEOUT(m_desk.focusedWindow(), dialog, WaitMs);
+    saveShot(dialog, QStringLiteral("2-code-dialog"));
+
+    QVERIFY2(m_desk.type(QStringLiteral("1234")), qPrintable(m_desk.lastError()));
+    QVERIFY2(m_desk.key(QStringLiteral("Return")), qPrintable(m_desk.lastError()));
+    QTRY_VERIFY_WITH_TIMEOUT(!isShown(dialog), WaitMs);
+    EXPECT_SENT("1234\r\n");
+}
+
+void TestRealWindow::returnInTheCommandLineSendsTheLineWithCr()
+{
+    CLICK(m_main, m_map->control("ComboBox"), "ComboBox");
+    QVERIFY2(m_desk.type(QStringLiteral("VERSION")), qPrintable(m_desk.lastError()));
+    QVERIFY2(m_desk.key(QStringLiteral("Return")), qPrintable(m_desk.lastError()));
+    EXPECT_SENT("VERSION\r");
+}
+
+void TestRealWindow::quickCommandButtonSendsItsCommand_data()
+{
+    QTest::addColumn<QByteArray>("button");
+    QTest::addColumn<QByteArray>("sent");
+
+    QTest::newRow("signal? sends signal without the question mark")
+        << QByteArray("signal") << QByteArray("signal\r\n");
+    QTest::newRow("ptread sends ptread? with the question mark")
+        << QByteArray("ptread") << QByteArray("ptread?\r\n");
+    QTest::newRow("acdprint=0 sends adcprint=0")
+        << QByteArray("adcprint0") << QByteArray("adcprint=0\r\n");
+}
+
+void TestRealWindow::quickCommandButtonSendsItsCommand()
+{
+    QFETCH(QByteArray, button);
+    QFETCH(QByteArray, sent);
+
+    CLICK(m_main, m_map->control(button.constData()), button.constData());
+    EXPECT_SENT(sent);
+}
+
+void TestRealWindow::selectingAPageSendsItsRequests_data()
+{
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QByteArray>("sent");
+
+    // In tab order, from the Console page that is shown at start.
+    QTest::newRow("Panel Kontroli reads settings, then inputs")
+        << QByteArray("ControlPanel") << QStringLiteral("Panel Kontroli")
+        << QByteArray("setread\r\ninpread\r\n");
+    QTest::newRow("Configuracja Zdarzeń reads settings")
+        << QByteArray("EventsConfig") << QStringLiteral("Configuracja Zdarzeń")
+        << QByteArray("setread\r\n");
+    QTest::newRow("Ustawienia ogólne reads settings")
+        << QByteArray("Setting") << QStringLiteral("Ustawienia ogólne")
+        << QByteArray("setread\r\n");
+    QTest::newRow("Ustawienia GSM reads settings")
+        << QByteArray("GsmConfiguration") << QStringLiteral("Ustawienia GSM")
+        << QByteArray("setread\r\n");
+    QTest::newRow("Ustawienia Numerów reads the numbers")
+        << QByteArray("NumbersSettings") << QStringLiteral("Ustawienia Numerów")
+        << QByteArray("numread=1\r\n");
+    QTest::newRow("Konsola sends nothing")
+        << QByteArray("Console") << QStringLiteral("Konsola") << QByteArray();
+}
+
+void TestRealWindow::selectingAPageSendsItsRequests()
+{
+    QFETCH(QByteArray, page);
+    QFETCH(QString, caption);
+    QFETCH(QByteArray, sent);
+
+    QCOMPARE(m_map->tabCaption(page.constData()), caption);
+    CLICK(m_main, m_map->tab(page.constData()), page.constData());
+    if (sent.isEmpty()) {
+        // Silence cannot be waited for; a command sent after the switch must arrive with
+        // nothing before it.
+        CLICK(m_main, m_map->control("version"), "version");
+        sent = "version\r\n";
+    }
+    EXPECT_SENT(sent);
+    saveShot(m_main, QStringLiteral("3-page-") + QString::fromLatin1(page));
+}
+
+void TestRealWindow::aboutWindowOpensFromTheMenuAndCloses()
+{
+    CLICK(m_main, m_map->menuItem(QStringLiteral("O programie")), "menu item O programie");
+    WId about = 0;
+    QTRY_VERIFY_WITH_TIMEOUT((about = otherWindow()) != 0, WaitMs);
+    m_titles.insert(AboutWindow, m_desk.windowName(about));
+    saveShot(about, QStringLiteral("4-about"));
+
+    // Placed at the centre of the screen, in the size its form gives.
+    const QRect placed = m_desk.geometry(about);
+    QCOMPARE(placed.size(), m_map->aboutSize());
+    const QPoint offCentre =
+        placed.center() - QGuiApplication::primaryScreen()->geometry().center();
+    QVERIFY2(offCentre.manhattanLength() <= 2,
+             qPrintable(QStringLiteral("About window at %1,%2").arg(placed.x()).arg(placed.y())));
+
+    CLICK(about, m_map->aboutControl("BtnZamknijBiblioteki"), "BtnZamknijBiblioteki");
+    QTRY_VERIFY_WITH_TIMEOUT(!isShown(about), WaitMs);
+    QVERIFY(isShown(m_main));
+}
+
+void TestRealWindow::windowTitles_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("title");
+
+    QTest::newRow("main window") << MainWindow << QStringLiteral("QuellnodeTools");
+    QTest::newRow("code dialog of Zaloguj") << CodeDialog << QStringLiteral("Quellnode");
+    QTest::newRow("About window") << AboutWindow << QStringLiteral("O programie");
+}
+
+void TestRealWindow::windowTitles()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, title);
+
+    QVERIFY2(m_titles.contains(window), "the window was never shown");
+    QCOMPARE(m_titles.value(window), title);
+}
+
+void TestRealWindow::openComPortButtonClosesAndWyjdzEndsTheProgram()
+{
+    CLICK(m_main, m_map->control("OpenComBtn"), "OpenComBtn");
+    QTRY_COMPARE_WITH_TIMEOUT(m_desk.grab(m_main, m_map->control("Status")),
+                              m_map->statusArea(false), WaitMs);
+
+    CLICK(m_main, m_map->control("Button2"), "Button2");
+    QTRY_COMPARE_WITH_TIMEOUT(m_program.state(), QProcess::NotRunning, WaitMs);
+    QCOMPARE(m_program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_program.exitCode(), 0);
+    QCOMPARE(received(), m_expected);
+}
+
+int main(int argc, char *argv[])
+{
+    // The harness and the program share one X server of their own; every other test stays
+    // offscreen.
+    XServer server;
+    QString error;
+    if (!server.start(QStringLiteral(REALWINDOW_DIR "/xvfb.log"), &error)) {
+        std::fprintf(stderr, "tst_realwindow: %s\n", qPrintable(error));
+        return 1;
+    }
+    qputenv("DISPLAY", server.display().toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QTemporaryDir runtime;
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtime.isValid())
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+
+    QApplication app(argc, argv);
+    TestRealWindow test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_realwindow.moc"
