@@ -1,4 +1,5 @@
 #include "app/tformprogram.h"
+#include "gui/translation.h"
 #include "version.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("quellnode-tools"));
     QApplication::setApplicationVersion(QStringLiteral(QUELLNODE_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("org.quellnode.QuellnodeTools"));
+    installPolishTranslation(&app);
 
     TFormProgram window;
     window.show();

@@ -14,8 +14,10 @@
 #include "replies/replyscanner.h"
 #include "replies/settingsdump.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QSignalBlocker>
 
 namespace {
@@ -29,15 +31,21 @@ TFormProgram::TFormProgram(QWidget *parent)
     : QMainWindow(parent), m_ui(std::make_unique<Ui::TFormProgram>())
 {
     // The forms are laid out for a narrow sans face; Arial resolves to its metric twin
-    // Liberation Sans on Debian.
+    // Liberation Sans on Debian. It is the application's face, so that the dialogs and the
+    // About window look like the main window.
     QFont face(QStringLiteral("Arial"));
     face.setPointSize(9);
-    setFont(face);
+    QApplication::setFont(face);
     m_ui->setupUi(this);
     m_ui->PageControl->setTabVisible(int(PageIndex::Scheduler), false);
     m_ui->Memo->setBuffer(&m_console);
-    m_ui->Memo->setPlaceholderText(QStringLiteral("Ala ma kota"));
+    m_ui->Memo->setToolTip(QStringLiteral("Ala ma kota"));
+    // The port name goes out as typed: no completion from the list.
+    m_ui->ComBox->setCompleter(nullptr);
     setStatus(false);
+    // Ctrl+X closes the window wherever the keyboard focus is; a text field would otherwise
+    // take it as Cut.
+    qApp->installEventFilter(this);
 
     onSignal(m_ui->OpenComBtn, &QPushButton::clicked, this, [this] { OpenComBtnClick(); });
     onSignal(m_ui->zaloguj, &QPushButton::clicked, this, [this] { zalogujClick(); });
@@ -52,8 +60,7 @@ TFormProgram::TFormProgram(QWidget *parent)
 
     onSignal(&m_link, &SerialLink::received, this,
              [this](const QByteArray &chunk) { LazSerialRxData(chunk); });
-    onSignal(&m_link, &SerialLink::deviceLost, this,
-             [this](const QString &reason) { deviceLost(reason); });
+    onSignal(&m_link, &SerialLink::deviceLost, this, [this] { deviceLost(); });
     onSignal(&m_link, &SerialLink::writeFailed, this, [this](const QString &reason) {
         ErrorHandler::show(this, tr("Nie udało się wysłać danych do urządzenia %1: %2")
                                      .arg(m_link.devicePath(), reason));
@@ -88,6 +95,19 @@ void TFormProgram::FormCreate()
     for (const ButtonHint &hint : otherButtonHints())
         if (auto *button = findChild<QAbstractButton *>(QLatin1String(hint.name)))
             button->setToolTip(QString::fromUtf8(hint.hint));
+}
+
+bool TFormProgram::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        const auto *key = static_cast<QKeyEvent *>(event);
+        // Left unaccepted, the override lets the menu's shortcut have the key.
+        if (widget && widget->window() == this &&
+            QKeySequence(key->keyCombination()) == m_ui->MenuItem5->shortcut())
+            return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TFormProgram::closeEvent(QCloseEvent *event)
@@ -162,7 +182,11 @@ QString TFormProgram::rebootDelayText() const
 
 void TFormProgram::writeLine(const QByteArray &framedLine)
 {
-    m_link.send(framedLine);
+    // A command that did not go out ends its handler: no success message or follow-up
+    // request comes after it.
+    if (!m_link.send(framedLine))
+        throw OperationError(tr("Nie wysłano polecenia do urządzenia %1: %2.")
+                                 .arg(m_link.devicePath(), m_link.writeError()));
 }
 
 void TFormProgram::ReadSettingsProtect()
@@ -251,7 +275,9 @@ void TFormProgram::MemoChange()
     // Everything is decided from the text as it is now; the login below may open dialogs,
     // during which nothing more is received.
     const ReplyScanner::Result found = ReplyScanner::scan(m_console.bytes());
-    if (found.loginPrompt)
+    // Bytes that were still on their way when the port closed (a lost device, a close by the
+    // user) are kept and shown, but a login prompt among them would only ask to reconnect.
+    if (found.loginPrompt && m_link.isOpen())
         zalogujClick();
     if (found.settingsItems)
         applySettingsDump(*found.settingsItems);
@@ -276,10 +302,11 @@ void TFormProgram::applySettingsDump(const QList<QByteArray> &items)
         m_ui->ControlPanel->setDelayText(*outcome.delayText);
 }
 
-void TFormProgram::deviceLost(const QString &reason)
+void TFormProgram::deviceLost()
 {
     setStatus(false);
-    ErrorHandler::show(this, tr("Utracono połączenie z urządzeniem %1 (%2). Port został "
-                                "zamknięty; wszystko, co odebrano wcześniej, zostało w konsoli.")
-                                 .arg(m_link.devicePath(), reason));
+    ErrorHandler::show(this, tr("Utracono połączenie z urządzeniem %1: zostało odłączone albo "
+                                "przestało odpowiadać. Port został zamknięty; wszystko, co "
+                                "odebrano wcześniej, zostało w konsoli.")
+                                 .arg(m_link.devicePath()));
 }

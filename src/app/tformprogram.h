@@ -51,6 +51,7 @@ public:
     QWidget *dialogParent() override { return this; }
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -66,7 +67,7 @@ private:
     void LazSerialRxData(const QByteArray &chunk);
     void MemoChange();
     void applySettingsDump(const QList<QByteArray> &items);
-    void deviceLost(const QString &reason);
+    void deviceLost();
 
     std::unique_ptr<Ui::TFormProgram> m_ui;
     ConsoleBuffer m_console;

@@ -387,11 +387,7 @@ void ConsoleView::drawRow(QPainter &painter, qint64 row, qreal y) const
 
     for (qint64 offset = start; offset < contentEnd;) {
         char32_t cp;
-        int length = LineLayout::decodeChar(data + offset, data + contentEnd, &cp);
-        if (length == 0) { // unfinished at the end of the text so far
-            cp = 0xfffd;
-            length = 1;
-        }
+        const int length = LineLayout::decodeShown(data + offset, data + contentEnd, &cp);
         const bool selected = offset >= selStart && offset < selEnd;
         if (selected != runSelected || cp == '\t') {
             flush();
@@ -453,11 +449,7 @@ QString ConsoleView::textOf(qint64 from, qint64 to) const
             continue;
         }
         char32_t cp;
-        int length = LineLayout::decodeChar(p, end, &cp);
-        if (length == 0) {
-            cp = 0xfffd;
-            length = 1;
-        }
+        const int length = LineLayout::decodeShown(p, end, &cp);
         p += length;
         if (cp > 0xffff) {
             *out++ = QChar::highSurrogate(cp);
@@ -482,9 +474,7 @@ qint64 ConsoleView::hitTest(const QPoint &pos) const
     qreal x = left;
     for (qint64 offset = m_layout.rowStart(row); offset < contentEnd;) {
         char32_t cp;
-        int length = LineLayout::decodeChar(data + offset, data + contentEnd, &cp);
-        if (length == 0)
-            length = 1;
+        const int length = LineLayout::decodeShown(data + offset, data + contentEnd, &cp);
         const qreal advance = cp == '\t' ? LineLayout::tabAdvance(x - left) : m_layout.advance(cp);
         if (pos.x() < x + advance / 2)
             return offset;
@@ -607,9 +597,9 @@ void ConsoleView::selectWordAt(qint64 offset)
         --offset;
     if (!isWordByte(uchar(data[offset]))) {
         char32_t cp;
-        const int length = LineLayout::decodeChar(data + offset, data + size, &cp);
+        const int length = LineLayout::decodeShown(data + offset, data + size, &cp);
         if (cp != '\r' && cp != '\n')
-            setSelection(offset, offset + std::max(length, 1));
+            setSelection(offset, offset + length);
         return;
     }
     // Bounded, so a word of a gigabyte without blanks costs no more than a row's worth.

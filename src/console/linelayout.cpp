@@ -102,13 +102,12 @@ int LineLayout::decodeChar(const char *p, const char *end, char32_t *cp)
         *cp = 0xfffd;
         return 1;
     }
+    *cp = 0xfffd;
     const qint64 available = end - p - 1;
     if (available < length - 1) {
         for (qint64 i = 1; i <= available; ++i) {
-            if (!isContinuation(uchar(p[i]))) {
-                *cp = 0xfffd;
+            if (!isContinuation(uchar(p[i])))
                 return 1;
-            }
         }
         return 0;
     }

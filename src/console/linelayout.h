@@ -65,8 +65,16 @@ public:
 
     // Decodes the character at p as Qt's UTF-8 decoder does: a valid sequence gives its code
     // point, every byte that does not start one gives U+FFFD and counts one byte. Returns
-    // the bytes used, or 0 when [p, end) is the start of a sequence cut off by end.
+    // the bytes used, or 0 when [p, end) is the start of a sequence cut off by end (its rest
+    // may still arrive). *cp is always set: U+FFFD for a cut-off sequence.
     static int decodeChar(const char *p, const char *end, char32_t *cp);
+    // The character at p as the text stands now, for drawing, copying and hit tests: a
+    // sequence cut off by end is one byte showing U+FFFD. Returns at least 1.
+    static int decodeShown(const char *p, const char *end, char32_t *cp)
+    {
+        const int length = decodeChar(p, end, cp);
+        return length > 0 ? length : 1;
+    }
 
 private:
     static constexpr qint64 kUnitsPerPixel = 1024;

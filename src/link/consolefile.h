@@ -6,7 +6,9 @@
 // Saving the console: its bytes exactly as received, into a file the user named.
 namespace ConsoleFile {
 
-// Written aside and renamed into place, so a failed save leaves an existing file as it was.
+// Written aside and renamed into place, so a failed save leaves an existing file as it was;
+// where no file can be made beside it (a folder the user may not write to), an existing file
+// the user may write is written in place.
 // False with the reason in error when the file could not be written.
 bool save(QByteArrayView bytes, const QString &path, QString *error);
 

@@ -6,7 +6,8 @@ namespace PortName {
 
 QString devicePath(const QString &portName)
 {
-    static const QRegularExpression com(QStringLiteral("^COM([1-9]|1[0-9]|20)$"));
+    static const QRegularExpression com(QStringLiteral("^COM([1-9]|1[0-9]|20)$"),
+                                        QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = com.match(portName);
     if (m.hasMatch())
         return QStringLiteral("/dev/ttyS%1").arg(m.captured(1).toInt() - 1);

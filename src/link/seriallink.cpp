@@ -52,10 +52,15 @@ void SerialLink::close()
 
 bool SerialLink::send(const QByteArray &bytes)
 {
-    if (!m_port.isOpen())
+    if (!m_port.isOpen()) {
+        m_writeError = QStringLiteral("port jest zamknięty");
         return false;
-    if (m_port.write(bytes) != bytes.size()) {
-        reportWriteFailure(m_port.errorString());
+    }
+    m_sending = true;
+    const qint64 written = m_port.write(bytes);
+    m_sending = false;
+    if (written != bytes.size()) {
+        m_writeError = m_port.errorString();
         return false;
     }
     return true;
@@ -102,7 +107,8 @@ void SerialLink::onError(QSerialPort::SerialPortError error)
         }
         break;
     case QSerialPort::WriteError:
-        reportWriteFailure(m_port.errorString());
+        if (!m_sending) // a failure inside send() is told to its caller
+            reportWriteFailure(m_port.errorString());
         break;
     default:
         break;

@@ -40,8 +40,11 @@ public:
     // Bytes read from the device and not yet delivered.
     qint64 bytesWaiting() const { return m_port.isOpen() ? m_port.bytesAvailable() : 0; }
 
-    // One command line in one write. A failure is reported through writeFailed().
+    // One command line in one write. False when the port is closed or the write fails at
+    // once, with the reason in writeError(); the caller reports it. A failure found later,
+    // while the port flushes what was written, is reported through writeFailed().
     bool send(const QByteArray &bytes);
+    QString writeError() const { return m_writeError; }
 
 signals:
     void received(const QByteArray &chunk);
@@ -64,6 +67,8 @@ private:
     bool m_delivering = false;
     bool m_lossQueued = false;
     bool m_writeFailureQueued = false;
+    bool m_sending = false;
+    QString m_writeError;
     // Bytes taken out of the port when it had to be closed in the middle of a delivery.
     QList<QByteArray> m_held;
 };

@@ -12,6 +12,9 @@
 CommandBar::CommandBar(QWidget *parent) : QFrame(parent), m_ui(std::make_unique<Ui::CommandBar>())
 {
     m_ui->setupUi(this);
+    // A line goes out exactly as typed: no inline completion from the history, which would
+    // turn "on=1" into an earlier "on=1,2". Earlier lines stay in the drop-down.
+    m_ui->ComboBox->setCompleter(nullptr);
 }
 
 CommandBar::~CommandBar() = default;

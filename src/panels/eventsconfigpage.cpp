@@ -1,6 +1,7 @@
 #include "eventsconfigpage.h"
 
 #include "indexlist.h"
+#include "stickyselection.h"
 
 #include "ui_eventsconfigpage.h"
 
@@ -57,6 +58,8 @@ EventsConfigPage::EventsConfigPage(QWidget *parent)
     : QWidget(parent), m_ui(std::make_unique<Ui::EventsConfigPage>())
 {
     m_ui->setupUi(this);
+    StickySelection::install(m_ui->ListBox1);
+    StickySelection::install(m_ui->ListBox2);
 
     // vinmonon keeps its hint text but never shows it; vinmonoff shows its own.
     m_ui->vinmonon->installEventFilter(this);

@@ -1,6 +1,7 @@
 #include "numberssettingspage.h"
 
 #include "indexlist.h"
+#include "stickyselection.h"
 
 #include "ui_numberssettingspage.h"
 
@@ -16,6 +17,7 @@ NumbersSettingsPage::NumbersSettingsPage(QWidget *parent)
     : QWidget(parent), m_ui(std::make_unique<Ui::NumbersSettingsPage>())
 {
     m_ui->setupUi(this);
+    StickySelection::install(m_ui->ListBoxNumRead1);
     m_outputs = {m_ui->OUTxItem0, m_ui->OUTxItem1, m_ui->OUTxItem2, m_ui->OUTxItem3,
                  m_ui->OUTxItem4};
     m_reactions = {{{m_ui->callItem0, CallReaction::Reboot},
