@@ -294,12 +294,13 @@ void TestSimController::settingCommandsShowInLaterReplies_data()
     QTest::newRow("httpver=2 refused")
         << QByteArray("httpver=0\r\nhttpver=2\r\n") << QByteArray("setread")
         << int(SimSettings::HTTPVER) << QByteArray("0");
-    QTest::newRow("on=2 ticks OUT2")
-        << QByteArray("on=2\r\n") << QByteArray("inpread") << 24 + 2 << QByteArray("1");
-    QTest::newRow("off=2 after on=2")
-        << QByteArray("on=2\r\noff=2\r\n") << QByteArray("inpread") << 24 + 2 << QByteArray("0");
-    QTest::newRow("reboot= switches off now") << QByteArray("on=3\r\nreboot=1,3,t600\r\n")
-                                              << QByteArray("inpread") << 24 + 3 << QByteArray("0");
+    QTest::newRow("on=2 ticks OUT2") << QByteArray("on=2\r\n") << QByteArray("inpread")
+                                     << SimController::ReadingItem::Out0 + 2 << QByteArray("1");
+    QTest::newRow("off=2 after on=2") << QByteArray("on=2\r\noff=2\r\n") << QByteArray("inpread")
+                                      << SimController::ReadingItem::Out0 + 2 << QByteArray("0");
+    QTest::newRow("reboot= switches off now")
+        << QByteArray("on=3\r\nreboot=1,3,t600\r\n") << QByteArray("inpread")
+        << SimController::ReadingItem::Out0 + 3 << QByteArray("0");
     QTest::newRow("number=3:555 fills slot 3")
         << QByteArray("number=3:555\r\n") << QByteArray("numread=1") << 2 << QByteArray("555");
     QTest::newRow("number=1: empties slot 1")
