@@ -3,6 +3,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <utility>
 
 using Field = SimSettings::Field;
 
@@ -241,31 +242,33 @@ void ControllerModel::switchOff()
     m_adcprintTimer.stop();
 }
 
-std::optional<SimReply> ControllerModel::answer(const QByteArray &line)
+std::optional<SimReply> ControllerModel::answer(const LineReader::Line &line)
 {
+    const std::optional<Field> text = std::exchange(m_textInProgress, std::nullopt);
     if (!m_unlocked) {
         // The tool sends a bare line end when its code dialog is cancelled; prompting again
         // would reopen the dialog at once.
-        if (line.isEmpty())
+        if (line.text.isEmpty())
             return std::nullopt;
-        return login(line);
+        return login(line.text);
     }
 
     QByteArray arg;
-    const Command *command = findCommand(line, &arg);
+    const Command *command = findCommand(line.text, &arg);
     if (!command) {
-        // The tool sends a notification text's line breaks inside the command, so its further
-        // lines arrive as lines of their own; they belong to the text until a command comes.
-        if (m_textInProgress) {
-            const Field field = *m_textInProgress;
-            m_settings.set(field, m_settings.value(field) + "\r\n" + line);
+        // The tool writes a notification text's line breaks inside its one command, so the
+        // text's further lines arrive together with the command (LineReader's sameBurst). A
+        // line that comes after a pause is something the tool sent later: a typo, or the bare
+        // line end of a cancelled login, gets its own answer then.
+        if (text && line.sameBurst) {
+            m_settings.set(*text, m_settings.value(*text) + "\r\n" + line.text);
+            m_textInProgress = text;
             return std::nullopt;
         }
-        if (line.isEmpty())
+        if (line.text.isEmpty())
             return std::nullopt;
         return SimReply{QByteArrayLiteral("Nieznana komenda\r\n")};
     }
-    m_textInProgress.reset();
     return (this->*command->handler)(*command, arg);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "linereader.h"
 #include "simoptions.h"
 #include "simreply.h"
 #include "simsettings.h"
@@ -72,7 +73,7 @@ public:
 
     // Answers one complete line from the tool: the reply, or nothing when the line gets none
     // (an empty line, a further line of a notification text).
-    std::optional<SimReply> answer(const QByteArray &line);
+    std::optional<SimReply> answer(const LineReader::Line &line);
 
     // The code prompt; the tool recognises it by its last four bytes.
     static QByteArray prompt() { return QByteArrayLiteral("Podaj kod autoryzacji:----"); }
@@ -190,7 +191,8 @@ private:
     int m_adcprintMode = PrintOff;
     bool m_gprsUp = false;
     bool m_resetOnRestart = false;
-    // A multi-line notification text in progress: lines that are no command belong to it.
+    // The notification text whose command came last: the lines the tool wrote together with
+    // that command still belong to it.
     std::optional<SimSettings::Field> m_textInProgress;
 
     QTimer m_driftTimer;

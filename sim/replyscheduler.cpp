@@ -34,7 +34,7 @@ void ReplyScheduler::reset()
     m_dropWaits = 0;
 }
 
-void ReplyScheduler::take(const QByteArrayList &lines)
+void ReplyScheduler::take(const QList<LineReader::Line> &lines)
 {
     m_waitingLines.append(lines);
     answerWaitingLines();
@@ -43,10 +43,10 @@ void ReplyScheduler::take(const QByteArrayList &lines)
 void ReplyScheduler::answerWaitingLines()
 {
     while (!m_answering && !m_waitingLines.isEmpty() && m_line.isOpen()) {
-        const QByteArray line = m_waitingLines.takeFirst();
+        const LineReader::Line line = m_waitingLines.takeFirst();
         const std::optional<SimReply> reply =
             m_answerer ? m_answerer(line) : std::optional<SimReply>();
-        if (!line.isEmpty()) {
+        if (!line.text.isEmpty()) {
             ++m_commandCount;
             m_lastWasFramed = false;
         }

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "linereader.h"
 #include "simoptions.h"
 #include "simreply.h"
 
 #include <QByteArray>
-#include <QByteArrayList>
 #include <QList>
 #include <QObject>
 #include <QTimer>
@@ -27,7 +27,7 @@ class ReplyScheduler : public QObject
 
 public:
     // Answers one line; nothing when the line gets no answer.
-    using Answerer = std::function<std::optional<SimReply>(const QByteArray &line)>;
+    using Answerer = std::function<std::optional<SimReply>(const LineReader::Line &line)>;
 
     ReplyScheduler(const SimOptions &options, PseudoTerminal &line, QRandomGenerator &random,
                    QObject *parent = nullptr);
@@ -37,7 +37,7 @@ public:
     // A new line: nothing waiting, nothing leaving, no command counted yet.
     void reset();
     // Queues the lines and answers as many as may be answered now.
-    void take(const QByteArrayList &lines);
+    void take(const QList<LineReader::Line> &lines);
 
     // A reply is leaving or its gap is running.
     bool isBusy() const { return m_answering || !m_pieces.isEmpty(); }
@@ -73,7 +73,7 @@ private:
     QRandomGenerator &m_random;
     Answerer m_answerer;
 
-    QByteArrayList m_waitingLines;
+    QList<LineReader::Line> m_waitingLines;
     QList<Piece> m_pieces;
     bool m_answering = false;     // a reply is leaving or its gap is running
     bool m_lastWasFramed = false; // the last thing sent was a framed reply

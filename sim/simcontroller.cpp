@@ -7,8 +7,8 @@ SimController::SimController(const SimOptions &options, QObject *parent)
       m_flood(m_options, m_line, m_random, m_model, m_replies)
 {
     connect(&m_line, &PseudoTerminal::received, this, &SimController::receive);
-    m_replies.setAnswerer([this](const QByteArray &line) {
-        emit commandReceived(line);
+    m_replies.setAnswerer([this](const LineReader::Line &line) {
+        emit commandReceived(line.text);
         return m_model.answer(line);
     });
     connect(&m_replies, &ReplyScheduler::hungUp, this, &SimController::hungUp);

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(SimOptions)
+Q_DECLARE_METATYPE(SimSettings::Field)
 
 namespace {
 
@@ -122,6 +123,8 @@ QList<QByteArray> framedItems(const QByteArray &text, char start, qsizetype endL
     return text.mid(from, text.size() - endLength - from).split('\x1e');
 }
 
+const QByteArray unknownCommand = "Nieznana komenda\r\n";
+
 } // namespace
 
 class TestSimController : public QObject
@@ -145,6 +148,8 @@ private slots:
     void faultModes();
     void noiseLineComesBeforeTheReply();
     void lineDropsAfterCommands();
+    void notificationTextEndsWithItsCommand_data();
+    void notificationTextEndsWithItsCommand();
 };
 
 void TestSimController::lockedUntilTheCodeIsGiven()
@@ -503,6 +508,70 @@ void TestSimController::lineDropsAfterCommands()
     // A new start is a new line, locked again.
     QVERIFY(rig.sim.start());
     QVERIFY(rig.sim.line().isOpen());
+}
+
+void TestSimController::notificationTextEndsWithItsCommand_data()
+{
+    QTest::addColumn<QByteArrayList>("writes");
+    QTest::addColumn<SimSettings::Field>("field");
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QByteArray>("replies");
+
+    const QByteArray typo = "typo\r\n";
+    const QByteArray ok = "OK\r\n";
+    QTest::newRow("one-line memo, then a typo")
+        << QByteArrayList{"desinpd=1:0:first\r\n", typo} << SimSettings::INPD1DES_H
+        << QByteArray("first") << ok + unknownCommand;
+    QTest::newRow("two-line memo, then a typo")
+        << QByteArrayList{"desinpd=1:0:first\r\nsecond\r\n", typo} << SimSettings::INPD1DES_H
+        << QByteArray("first\r\nsecond") << ok + unknownCommand;
+    QTest::newRow("three-line analog memo, then a typo")
+        << QByteArrayList{"desanalog=0:1:Zanik\r\nzasilania\r\nhala 2\r\n", typo}
+        << SimSettings::VIN_DOWN << QByteArray("Zanik\r\nzasilania\r\nhala 2")
+        << ok + unknownCommand;
+    QTest::newRow("the empty line of a cancelled login ends the text unanswered")
+        << QByteArrayList{"desinpd=4:1:first\r\n", "\r\n", "second\r\n"} << SimSettings::INPD4DES_L
+        << QByteArray("first") << ok + unknownCommand;
+    QTest::newRow("memo with an empty line inside")
+        << QByteArrayList{"desanalog=0:0:a\r\n\r\nb\r\n", typo} << SimSettings::VIN_UP
+        << QByteArray("a\r\n\r\nb") << ok + unknownCommand;
+    QTest::newRow("memo ending in an empty line")
+        << QByteArrayList{"desanalog=0:1:a\r\n\r\n", typo} << SimSettings::VIN_DOWN
+        << QByteArray("a\r\n") << ok + unknownCommand;
+    QTest::newRow("a command written with the memo ends it")
+        << QByteArrayList{"desinpd=2:0:a\r\nb\r\nouts\r\nc\r\n"} << SimSettings::INPD2DES_H
+        << QByteArray("a\r\nb") << ok + "OUT0=0 OUT1=0 OUT2=0 OUT3=0 OUT4=0\r\n" + unknownCommand;
+    QTest::newRow("command cut inside a line by the reads")
+        << QByteArrayList{"desinpd=2:1:Piec wyl", "aczony\r\ndrugi\r\n", typo}
+        << SimSettings::INPD2DES_L << QByteArray("Piec wylaczony\r\ndrugi") << ok + unknownCommand;
+    QTest::newRow("memo's CR LF cut by the reads")
+        << QByteArrayList{"desinpd=3:0:a\r", "\nb\r\n", typo} << SimSettings::INPD3DES_H
+        << QByteArray("a\r\nb") << ok + unknownCommand;
+}
+
+// The tool writes a notification text's memo lines inside its one command line; the text ends
+// with that write, and whatever the tool sends later is a line of its own.
+void TestSimController::notificationTextEndsWithItsCommand()
+{
+    QFETCH(QByteArrayList, writes);
+    QFETCH(SimSettings::Field, field);
+    QFETCH(QByteArray, stored);
+    QFETCH(QByteArray, replies);
+
+    Rig rig(quietOptions(true));
+    QVERIFY2(rig.ready(), qPrintable(rig.error));
+    QSignalSpy reads(&rig.sim.line(), &PseudoTerminal::received);
+    for (const QByteArray &write : writes) {
+        const qsizetype before = reads.size();
+        rig.tool->send(write);
+        // Each write is its own read on the controller's side.
+        QTRY_COMPARE(reads.size(), before + 1);
+    }
+    // The sentinel's answer comes last: nothing else was sent before it.
+    rig.tool->send("name?\r\n");
+    QTRY_VERIFY(rig.tool->endsWith("name=Quellnode\r\n"));
+    QCOMPARE(rig.tool->received(), replies + "name=Quellnode\r\n");
+    QCOMPARE(rig.sim.setting(field), stored);
 }
 
 QTEST_GUILESS_MAIN(TestSimController)
