@@ -1,3 +1,4 @@
+#include "simcommandline.h"
 #include "simcontroller.h"
 
 #include <QSignalSpy>
@@ -125,6 +126,32 @@ QList<QByteArray> framedItems(const QByteArray &text, char start, qsizetype endL
 
 const QByteArray unknownCommand = "Nieznana komenda\r\n";
 
+// A command line as the fields of SimCommandLine, one "name=value" each, so that a difference
+// shows by name.
+QStringList describe(const SimCommandLine &commandLine)
+{
+    const SimOptions &o = commandLine.options;
+    const auto flag = [](bool on) { return on ? QStringLiteral("yes") : QStringLiteral("no"); };
+    return {
+        QStringLiteral("code=") + QString::fromLocal8Bit(o.code),
+        QStringLiteral("unlocked=") + flag(o.startUnlocked),
+        QStringLiteral("replyGapMs=%1").arg(o.replyGapMs),
+        QStringLiteral("driftIntervalMs=%1").arg(o.driftIntervalMs),
+        QStringLiteral("adcprintIntervalMs=%1").arg(o.adcprintIntervalMs),
+        QStringLiteral("chunkMaxBytes=%1").arg(o.chunkMaxBytes),
+        QStringLiteral("chunkMaxDelayMs=%1").arg(o.chunkMaxDelayMs),
+        QStringLiteral("noiseLines=") + flag(o.noiseLines),
+        QStringLiteral("crOnlyLineEnds=") + flag(o.crOnlyLineEnds),
+        QStringLiteral("trailingText=") + flag(o.trailingText),
+        QStringLiteral("dropAfterCommands=%1").arg(o.dropAfterCommands),
+        QStringLiteral("seed=%1").arg(o.seed),
+        QStringLiteral("linkPath=") + commandLine.linkPath,
+        QStringLiteral("logPath=") + commandLine.logPath,
+        QStringLiteral("reconnectMs=%1").arg(commandLine.reconnectMs),
+        QStringLiteral("quiet=") + flag(commandLine.quiet),
+    };
+}
+
 } // namespace
 
 class TestSimController : public QObject
@@ -150,6 +177,11 @@ private slots:
     void lineDropsAfterCommands();
     void notificationTextEndsWithItsCommand_data();
     void notificationTextEndsWithItsCommand();
+    void commandLineAccepted_data();
+    void commandLineAccepted();
+    void commandLineRefused_data();
+    void commandLineRefused();
+    void commandLineAsksForHelp();
 };
 
 void TestSimController::lockedUntilTheCodeIsGiven()
@@ -572,6 +604,116 @@ void TestSimController::notificationTextEndsWithItsCommand()
     QTRY_VERIFY(rig.tool->endsWith("name=Quellnode\r\n"));
     QCOMPARE(rig.tool->received(), replies + "name=Quellnode\r\n");
     QCOMPARE(rig.sim.setting(field), stored);
+}
+
+void TestSimController::commandLineAccepted_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("expected");
+
+    const auto expect = [](auto change) {
+        SimCommandLine commandLine;
+        change(commandLine);
+        return describe(commandLine);
+    };
+    QTest::newRow("no arguments: the defaults") << QStringList() << expect([](SimCommandLine &) {});
+    QTest::newRow("largest 32-bit seed")
+        << QStringList{"--seed", "4294967295"}
+        << expect([](SimCommandLine &c) { c.options.seed = 4294967295u; });
+    QTest::newRow("seed 1") << QStringList{"--seed=1"}
+                            << expect([](SimCommandLine &c) { c.options.seed = 1; });
+    QTest::newRow("short options")
+        << QStringList{"-c", "9876", "-l", "/tmp/q", "-q"} << expect([](SimCommandLine &c) {
+               c.options.code = "9876";
+               c.linkPath = "/tmp/q";
+               c.quiet = true;
+           });
+    QTest::newRow("no link wins over a link")
+        << QStringList{"--link", "/tmp/q", "--no-link"}
+        << expect([](SimCommandLine &c) { c.linkPath.clear(); });
+    QTest::newRow("every fault")
+        << QStringList{"--chunks", "40",        "--chunk-delay",   "5",
+                       "--noise",  "--cr-only", "--trailing-text", "--drop-after",
+                       "3"}
+        << expect([](SimCommandLine &c) {
+               c.options.chunkMaxBytes = 40;
+               c.options.chunkMaxDelayMs = 5;
+               c.options.noiseLines = true;
+               c.options.crOnlyLineEnds = true;
+               c.options.trailingText = true;
+               c.options.dropAfterCommands = 3;
+           });
+    QTest::newRow("timing and login")
+        << QStringList{"--unlocked", "--reply-gap", "0", "--drift", "0", "--reconnect", "0"}
+        << expect([](SimCommandLine &c) {
+               c.options.startUnlocked = true;
+               c.options.replyGapMs = 0;
+               c.options.driftIntervalMs = 0;
+               c.reconnectMs = 0;
+           });
+    QTest::newRow("log file") << QStringList{"--log", "/tmp/q.log"}
+                              << expect([](SimCommandLine &c) { c.logPath = "/tmp/q.log"; });
+}
+
+void TestSimController::commandLineAccepted()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, expected);
+
+    const SimCommandLine commandLine = SimCommandLine::parse(arguments);
+    QCOMPARE(commandLine.message, QString());
+    QCOMPARE(commandLine.outcome, SimCommandLine::Outcome::Run);
+    QCOMPARE(describe(commandLine), expected);
+}
+
+void TestSimController::commandLineRefused_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("message");
+
+    const QString seedRange = "--seed needs a number from 0 to 4294967295";
+    QTest::newRow("seed beyond 32 bits")
+        << QStringList{"--seed", "4294967296"} << QStringList{seedRange};
+    QTest::newRow("negative seed") << QStringList{"--seed", "-1"} << QStringList{seedRange};
+    QTest::newRow("seed not a number") << QStringList{"--seed", "7x"} << QStringList{seedRange};
+    QTest::newRow("extra argument")
+        << QStringList{"/dev/pts/3"}
+        << QStringList{"unexpected argument \"/dev/pts/3\": only options are taken (see --help)"};
+    QTest::newRow("extra arguments after options, one line each")
+        << QStringList{"--unlocked", "1234", "now"}
+        << QStringList{"unexpected argument \"1234\": only options are taken (see --help)",
+                       "unexpected argument \"now\": only options are taken (see --help)"};
+    QTest::newRow("negative reply gap") << QStringList{"--reply-gap", "-5"}
+                                        << QStringList{"--reply-gap needs a number of 0 or more"};
+    QTest::newRow("every bad number told")
+        << QStringList{"--drift", "x", "--drop-after", "-1"}
+        << QStringList{"--drift needs a number of 0 or more",
+                       "--drop-after needs a number of 0 or more"};
+    QTest::newRow("empty code") << QStringList{"--code", ""}
+                                << QStringList{"the code must not be empty"};
+    QTest::newRow("empty log name")
+        << QStringList{"--log", ""} << QStringList{"--log needs a file name"};
+    QTest::newRow("unknown option")
+        << QStringList{"--bogus"} << QStringList{"Unknown option 'bogus'."};
+    QTest::newRow("option without its value")
+        << QStringList{"--seed"} << QStringList{"Missing value after '--seed'."};
+}
+
+void TestSimController::commandLineRefused()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, message);
+
+    const SimCommandLine commandLine = SimCommandLine::parse(arguments);
+    QCOMPARE(commandLine.outcome, SimCommandLine::Outcome::Refuse);
+    QCOMPARE(commandLine.message.split(QLatin1Char('\n')), message);
+}
+
+void TestSimController::commandLineAsksForHelp()
+{
+    const SimCommandLine commandLine = SimCommandLine::parse({"--unlocked", "--help"});
+    QCOMPARE(commandLine.outcome, SimCommandLine::Outcome::ShowHelp);
+    QVERIFY2(commandLine.message.contains("--seed <n>"), qPrintable(commandLine.message));
 }
 
 QTEST_GUILESS_MAIN(TestSimController)
