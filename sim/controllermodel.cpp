@@ -219,6 +219,11 @@ const ControllerModel::Command *ControllerModel::findCommand(QByteArrayView line
     return best;
 }
 
+bool ControllerModel::knows(QByteArrayView line)
+{
+    return findCommand(line, nullptr) != nullptr;
+}
+
 ControllerModel::ControllerModel(const SimOptions &options, QRandomGenerator &random,
                                  QObject *parent)
     : QObject(parent), m_options(options), m_random(random)

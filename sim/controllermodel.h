@@ -75,6 +75,10 @@ public:
     // (an empty line, a further line of a notification text).
     std::optional<SimReply> answer(const LineReader::Line &line);
 
+    // Whether the command table holds the line, as an exact command or as a prefix followed by
+    // an argument. Whether the argument is valid does not matter.
+    static bool knows(QByteArrayView line);
+
     // The code prompt; the tool recognises it by its last four bytes.
     static QByteArray prompt() { return QByteArrayLiteral("Podaj kod autoryzacji:----"); }
 

@@ -79,6 +79,11 @@ public:
     // The code prompt; the tool recognises it by its last four bytes.
     static QByteArray prompt() { return ControllerModel::prompt(); }
 
+    // Whether the line, without its line end, is a command of the controller's command table
+    // (an exact command, or a command word followed by its argument, valid or not). The table
+    // is the simulator's own, so a command the tool spells differently shows up here.
+    static bool knows(QByteArrayView line) { return ControllerModel::knows(line); }
+
     // For soak tests: streams `bytes` bytes of plausible controller output in writes of 1 to
     // maxChunk bytes (see FloodGenerator). Starting a new flood replaces what is left of the
     // last one.

@@ -126,6 +126,20 @@ QList<QByteArray> framedItems(const QByteArray &text, char start, qsizetype endL
 
 const QByteArray unknownCommand = "Nieznana komenda\r\n";
 
+// The commands of the Console page's 37 quick-command buttons, in grid order, as the tool
+// sends them (without the line end). Written out here, not taken from the tool, so that a
+// spelling that differs between the two shows.
+const char *const quickCommands[] = {
+    "adcprint=1", "adcprint=2", "adcprint=3", "adcprint=0",    "code?",         "name?",
+    "uptime",     "httpsend",   "httpurl?",   "httpver?",      "httpautosend?", "version",
+    "help",       "dthtread",   "dthhread",   "ptread?",       "dsread",        "gprsapn?",
+    "signal",     "pin?",       "inp4con?",   "inp4count?",    "confirm?",      "acnumber?",
+    "vinread",    "vinset?",    "vinhis?",    "settingsseret", "restart",       "inp1aread",
+    "inp2aread",  "inp3aread",  "monitoron?", "upinpd?",       "inpd",          "outs",
+    "time?",
+};
+static_assert(std::size(quickCommands) == 37, "one per quick-command button");
+
 // A command line as the fields of SimCommandLine, one "name=value" each, so that a difference
 // shows by name.
 QStringList describe(const SimCommandLine &commandLine)
@@ -177,6 +191,8 @@ private slots:
     void lineDropsAfterCommands();
     void notificationTextEndsWithItsCommand_data();
     void notificationTextEndsWithItsCommand();
+    void commandTableKnows_data();
+    void commandTableKnows();
     void commandLineAccepted_data();
     void commandLineAccepted();
     void commandLineRefused_data();
@@ -604,6 +620,45 @@ void TestSimController::notificationTextEndsWithItsCommand()
     QTRY_VERIFY(rig.tool->endsWith("name=Quellnode\r\n"));
     QCOMPARE(rig.tool->received(), replies + "name=Quellnode\r\n");
     QCOMPARE(rig.sim.setting(field), stored);
+}
+
+void TestSimController::commandTableKnows_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("known");
+
+    for (const char *command : quickCommands)
+        QTest::newRow(command) << QByteArray(command) << true;
+
+    QTest::newRow("command with its argument") << QByteArray("desinpd=2:1:abc") << true;
+    QTest::newRow("known command, argument refused") << QByteArray("on=9") << true;
+    // Where a quick-command button's caption is not its command, the caption is unknown.
+    QTest::newRow("caption acdprint=0") << QByteArray("acdprint=0") << false;
+    QTest::newRow("caption httpurl") << QByteArray("httpurl") << false;
+    QTest::newRow("caption httpver") << QByteArray("httpver") << false;
+    QTest::newRow("caption httpautosend") << QByteArray("httpautosend") << false;
+    QTest::newRow("caption ptread") << QByteArray("ptread") << false;
+    QTest::newRow("caption signal?") << QByteArray("signal?") << false;
+    QTest::newRow("caption settingsreset") << QByteArray("settingsreset") << false;
+    QTest::newRow("prefix without its =") << QByteArray("adcprint") << false;
+    QTest::newRow("trailing blank") << QByteArray("outs ") << false;
+    QTest::newRow("upper case") << QByteArray("OUTS") << false;
+}
+
+// knows() answers from the table the controller answers from: a line it does not know gets
+// the unknown-command answer, and every line it knows gets something else.
+void TestSimController::commandTableKnows()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(bool, known);
+
+    QCOMPARE(SimController::knows(line), known);
+
+    Rig rig(quietOptions(true));
+    QVERIFY2(rig.ready(), qPrintable(rig.error));
+    rig.tool->send(line + "\r\n");
+    QTRY_VERIFY(rig.tool->endsWith("\r\n"));
+    QCOMPARE(rig.tool->received() == unknownCommand, !known);
 }
 
 void TestSimController::commandLineAccepted_data()
