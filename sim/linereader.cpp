@@ -1,16 +1,26 @@
 #include "linereader.h"
 
-QByteArrayList LineReader::feed(QByteArrayView data)
+QList<LineReader::Line> LineReader::feed(QByteArrayView data)
 {
-    QByteArrayList lines;
+    ++m_reads;
+    QList<Line> lines;
     for (const char c : data) {
-        const bool lfOfCrLf = m_afterCr && c == '\n';
-        m_afterCr = c == '\r';
-        if (lfOfCrLf)
+        if (m_afterCr && c == '\n') {
+            // The LF of a CR LF: the line end is complete only now.
+            m_afterCr = false;
+            m_lineEndRead = m_reads;
             continue;
+        }
+        m_afterCr = c == '\r';
+        if (!m_lineStarted) {
+            m_lineStarted = true;
+            m_partialSameBurst = m_reads == m_lineEndRead;
+        }
         if (c == '\r' || c == '\n') {
-            lines.append(m_partial);
+            lines.append({m_partial, m_partialSameBurst});
             m_partial.clear();
+            m_lineStarted = false;
+            m_lineEndRead = m_reads;
         } else {
             m_partial.append(c);
         }
@@ -22,4 +32,8 @@ void LineReader::clear()
 {
     m_partial.clear();
     m_afterCr = false;
+    m_lineStarted = false;
+    m_partialSameBurst = false;
+    m_reads = 0;
+    m_lineEndRead = -1;
 }

@@ -3,9 +3,9 @@
 // stopped; a stable symbolic link (by default /tmp/quellnode-sim) saves looking up the
 // /dev/pts number on every run.
 
+#include "simcommandline.h"
 #include "simcontroller.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
 #include <QSocketNotifier>
@@ -88,104 +88,22 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quellnode-sim"));
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Simulated Quellnode controller on a pseudo-terminal. Open the printed device (or the "
-        "link) as the serial port in QuellnodeTools.\n\nThe options marked Fault make the line "
-        "misbehave as real ones do now and then, to try the tool against it; they combine."));
-    parser.addHelpOption();
-    const QCommandLineOption codeOption({QStringLiteral("c"), QStringLiteral("code")},
-                                        QStringLiteral("Authorization code (default 1234)."),
-                                        QStringLiteral("code"), QStringLiteral("1234"));
-    const QCommandLineOption linkOption(
-        {QStringLiteral("l"), QStringLiteral("link")},
-        QStringLiteral("Symbolic link to the device (default /tmp/quellnode-sim)."),
-        QStringLiteral("path"), QStringLiteral("/tmp/quellnode-sim"));
-    const QCommandLineOption noLinkOption(QStringLiteral("no-link"),
-                                          QStringLiteral("Create no symbolic link."));
-    const QCommandLineOption unlockedOption(QStringLiteral("unlocked"),
-                                            QStringLiteral("Start logged in."));
-    const QCommandLineOption gapOption(
-        QStringLiteral("reply-gap"),
-        QStringLiteral("Pause after each reply before the next command, in ms (default 20)."),
-        QStringLiteral("ms"), QStringLiteral("20"));
-    const QCommandLineOption driftOption(
-        QStringLiteral("drift"),
-        QStringLiteral("Period of the drift of measured values, in ms; 0 off (default 1000)."),
-        QStringLiteral("ms"), QStringLiteral("1000"));
-    const QCommandLineOption chunksOption(
-        QStringLiteral("chunks"),
-        QStringLiteral("Fault: send replies in random pieces of up to this many bytes."),
-        QStringLiteral("bytes"), QStringLiteral("0"));
-    const QCommandLineOption chunkDelayOption(
-        QStringLiteral("chunk-delay"),
-        QStringLiteral("Fault: random pause of up to this many ms between pieces."),
-        QStringLiteral("ms"), QStringLiteral("0"));
-    const QCommandLineOption noiseOption(
-        QStringLiteral("noise"),
-        QStringLiteral("Fault: an unsolicited modem line before replies."));
-    const QCommandLineOption crOnlyOption(QStringLiteral("cr-only"),
-                                          QStringLiteral("Fault: text lines end in CR alone."));
-    const QCommandLineOption trailingOption(
-        QStringLiteral("trailing-text"),
-        QStringLiteral("Fault: every reply is followed by an OK line in the same write."));
-    const QCommandLineOption dropOption(
-        QStringLiteral("drop-after"),
-        QStringLiteral("Fault: hang up the line after this many commands."), QStringLiteral("n"),
-        QStringLiteral("0"));
-    const QCommandLineOption reconnectOption(
-        QStringLiteral("reconnect"),
-        QStringLiteral("After a hang-up, offer a new line after this many ms; 0 quits "
-                       "(default 3000)."),
-        QStringLiteral("ms"), QStringLiteral("3000"));
-    const QCommandLineOption seedOption(
-        QStringLiteral("seed"),
-        QStringLiteral("Random seed for drift and faults (default random)."), QStringLiteral("n"),
-        QStringLiteral("0"));
-    const QCommandLineOption logOption(
-        QStringLiteral("log"),
-        QStringLiteral("Append every byte received from the tool, exactly as it came, to this "
-                       "file (written through at once)."),
-        QStringLiteral("file"));
-    const QCommandLineOption quietOption({QStringLiteral("q"), QStringLiteral("quiet")},
-                                         QStringLiteral("Do not log the received lines."));
-    parser.addOptions({codeOption, linkOption, noLinkOption, unlockedOption, gapOption, driftOption,
-                       chunksOption, chunkDelayOption, noiseOption, crOnlyOption, trailingOption,
-                       dropOption, reconnectOption, seedOption, logOption, quietOption});
-    parser.process(app);
-
-    bool allNumbers = true;
-    const auto number = [&](const QCommandLineOption &option) {
-        bool ok = false;
-        const int value = parser.value(option).toInt(&ok);
-        if (!ok || value < 0) {
-            printError(
-                QStringLiteral("--%1 needs a number of 0 or more").arg(option.names().last()));
-            allNumbers = false;
-        }
-        return value;
-    };
-    SimOptions options;
-    options.code = parser.value(codeOption).toLocal8Bit();
-    options.startUnlocked = parser.isSet(unlockedOption);
-    options.replyGapMs = number(gapOption);
-    options.driftIntervalMs = number(driftOption);
-    options.chunkMaxBytes = number(chunksOption);
-    options.chunkMaxDelayMs = number(chunkDelayOption);
-    options.noiseLines = parser.isSet(noiseOption);
-    options.crOnlyLineEnds = parser.isSet(crOnlyOption);
-    options.trailingText = parser.isSet(trailingOption);
-    options.dropAfterCommands = number(dropOption);
-    options.seed = quint32(number(seedOption));
-    const int reconnectMs = number(reconnectOption);
-    if (!allNumbers)
+    const SimCommandLine commandLine = SimCommandLine::parse(app.arguments().mid(1));
+    switch (commandLine.outcome) {
+    case SimCommandLine::Outcome::ShowHelp:
+        std::fputs(qPrintable(commandLine.message), stdout);
+        return 0;
+    case SimCommandLine::Outcome::Refuse:
+        for (const QString &line : commandLine.message.split(QLatin1Char('\n')))
+            printError(line);
         return 2;
-    if (options.code.isEmpty()) {
-        printError(QStringLiteral("the code must not be empty"));
-        return 2;
+    case SimCommandLine::Outcome::Run:
+        break;
     }
-    const QString linkPath = parser.isSet(noLinkOption) ? QString() : parser.value(linkOption);
-    const bool quiet = parser.isSet(quietOption);
+    const SimOptions &options = commandLine.options;
+    const QString &linkPath = commandLine.linkPath;
+    const int reconnectMs = commandLine.reconnectMs;
+    const bool quiet = commandLine.quiet;
 
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalSockets) != 0) {
         printError(QStringLiteral("socketpair: %1").arg(QString::fromLocal8Bit(strerror(errno))));
@@ -234,8 +152,8 @@ int main(int argc, char *argv[])
     };
 
     QFile log;
-    if (parser.isSet(logOption)) {
-        log.setFileName(parser.value(logOption));
+    if (!commandLine.logPath.isEmpty()) {
+        log.setFileName(commandLine.logPath);
         if (!log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
             printError(QStringLiteral("cannot open the log %1: %2")
                            .arg(log.fileName(), log.errorString()));

@@ -1,3 +1,4 @@
+#include "simcommandline.h"
 #include "simcontroller.h"
 
 #include <QSignalSpy>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(SimOptions)
+Q_DECLARE_METATYPE(SimSettings::Field)
 
 namespace {
 
@@ -122,6 +124,48 @@ QList<QByteArray> framedItems(const QByteArray &text, char start, qsizetype endL
     return text.mid(from, text.size() - endLength - from).split('\x1e');
 }
 
+const QByteArray unknownCommand = "Nieznana komenda\r\n";
+
+// The commands of the Console page's 37 quick-command buttons, in grid order, as the tool
+// sends them (without the line end). Written out here, not taken from the tool, so that a
+// spelling that differs between the two shows.
+const char *const quickCommands[] = {
+    "adcprint=1", "adcprint=2", "adcprint=3", "adcprint=0",    "code?",         "name?",
+    "uptime",     "httpsend",   "httpurl?",   "httpver?",      "httpautosend?", "version",
+    "help",       "dthtread",   "dthhread",   "ptread?",       "dsread",        "gprsapn?",
+    "signal",     "pin?",       "inp4con?",   "inp4count?",    "confirm?",      "acnumber?",
+    "vinread",    "vinset?",    "vinhis?",    "settingsseret", "restart",       "inp1aread",
+    "inp2aread",  "inp3aread",  "monitoron?", "upinpd?",       "inpd",          "outs",
+    "time?",
+};
+static_assert(std::size(quickCommands) == 37, "one per quick-command button");
+
+// A command line as the fields of SimCommandLine, one "name=value" each, so that a difference
+// shows by name.
+QStringList describe(const SimCommandLine &commandLine)
+{
+    const SimOptions &o = commandLine.options;
+    const auto flag = [](bool on) { return on ? QStringLiteral("yes") : QStringLiteral("no"); };
+    return {
+        QStringLiteral("code=") + QString::fromLocal8Bit(o.code),
+        QStringLiteral("unlocked=") + flag(o.startUnlocked),
+        QStringLiteral("replyGapMs=%1").arg(o.replyGapMs),
+        QStringLiteral("driftIntervalMs=%1").arg(o.driftIntervalMs),
+        QStringLiteral("adcprintIntervalMs=%1").arg(o.adcprintIntervalMs),
+        QStringLiteral("chunkMaxBytes=%1").arg(o.chunkMaxBytes),
+        QStringLiteral("chunkMaxDelayMs=%1").arg(o.chunkMaxDelayMs),
+        QStringLiteral("noiseLines=") + flag(o.noiseLines),
+        QStringLiteral("crOnlyLineEnds=") + flag(o.crOnlyLineEnds),
+        QStringLiteral("trailingText=") + flag(o.trailingText),
+        QStringLiteral("dropAfterCommands=%1").arg(o.dropAfterCommands),
+        QStringLiteral("seed=%1").arg(o.seed),
+        QStringLiteral("linkPath=") + commandLine.linkPath,
+        QStringLiteral("logPath=") + commandLine.logPath,
+        QStringLiteral("reconnectMs=%1").arg(commandLine.reconnectMs),
+        QStringLiteral("quiet=") + flag(commandLine.quiet),
+    };
+}
+
 } // namespace
 
 class TestSimController : public QObject
@@ -145,6 +189,15 @@ private slots:
     void faultModes();
     void noiseLineComesBeforeTheReply();
     void lineDropsAfterCommands();
+    void notificationTextEndsWithItsCommand_data();
+    void notificationTextEndsWithItsCommand();
+    void commandTableKnows_data();
+    void commandTableKnows();
+    void commandLineAccepted_data();
+    void commandLineAccepted();
+    void commandLineRefused_data();
+    void commandLineRefused();
+    void commandLineAsksForHelp();
 };
 
 void TestSimController::lockedUntilTheCodeIsGiven()
@@ -294,12 +347,13 @@ void TestSimController::settingCommandsShowInLaterReplies_data()
     QTest::newRow("httpver=2 refused")
         << QByteArray("httpver=0\r\nhttpver=2\r\n") << QByteArray("setread")
         << int(SimSettings::HTTPVER) << QByteArray("0");
-    QTest::newRow("on=2 ticks OUT2")
-        << QByteArray("on=2\r\n") << QByteArray("inpread") << 24 + 2 << QByteArray("1");
-    QTest::newRow("off=2 after on=2")
-        << QByteArray("on=2\r\noff=2\r\n") << QByteArray("inpread") << 24 + 2 << QByteArray("0");
-    QTest::newRow("reboot= switches off now") << QByteArray("on=3\r\nreboot=1,3,t600\r\n")
-                                              << QByteArray("inpread") << 24 + 3 << QByteArray("0");
+    QTest::newRow("on=2 ticks OUT2") << QByteArray("on=2\r\n") << QByteArray("inpread")
+                                     << SimController::ReadingItem::Out0 + 2 << QByteArray("1");
+    QTest::newRow("off=2 after on=2") << QByteArray("on=2\r\noff=2\r\n") << QByteArray("inpread")
+                                      << SimController::ReadingItem::Out0 + 2 << QByteArray("0");
+    QTest::newRow("reboot= switches off now")
+        << QByteArray("on=3\r\nreboot=1,3,t600\r\n") << QByteArray("inpread")
+        << SimController::ReadingItem::Out0 + 3 << QByteArray("0");
     QTest::newRow("number=3:555 fills slot 3")
         << QByteArray("number=3:555\r\n") << QByteArray("numread=1") << 2 << QByteArray("555");
     QTest::newRow("number=1: empties slot 1")
@@ -502,6 +556,219 @@ void TestSimController::lineDropsAfterCommands()
     // A new start is a new line, locked again.
     QVERIFY(rig.sim.start());
     QVERIFY(rig.sim.line().isOpen());
+}
+
+void TestSimController::notificationTextEndsWithItsCommand_data()
+{
+    QTest::addColumn<QByteArrayList>("writes");
+    QTest::addColumn<SimSettings::Field>("field");
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QByteArray>("replies");
+
+    const QByteArray typo = "typo\r\n";
+    const QByteArray ok = "OK\r\n";
+    QTest::newRow("one-line memo, then a typo")
+        << QByteArrayList{"desinpd=1:0:first\r\n", typo} << SimSettings::INPD1DES_H
+        << QByteArray("first") << ok + unknownCommand;
+    QTest::newRow("two-line memo, then a typo")
+        << QByteArrayList{"desinpd=1:0:first\r\nsecond\r\n", typo} << SimSettings::INPD1DES_H
+        << QByteArray("first\r\nsecond") << ok + unknownCommand;
+    QTest::newRow("three-line analog memo, then a typo")
+        << QByteArrayList{"desanalog=0:1:Zanik\r\nzasilania\r\nhala 2\r\n", typo}
+        << SimSettings::VIN_DOWN << QByteArray("Zanik\r\nzasilania\r\nhala 2")
+        << ok + unknownCommand;
+    QTest::newRow("the empty line of a cancelled login ends the text unanswered")
+        << QByteArrayList{"desinpd=4:1:first\r\n", "\r\n", "second\r\n"} << SimSettings::INPD4DES_L
+        << QByteArray("first") << ok + unknownCommand;
+    QTest::newRow("memo with an empty line inside")
+        << QByteArrayList{"desanalog=0:0:a\r\n\r\nb\r\n", typo} << SimSettings::VIN_UP
+        << QByteArray("a\r\n\r\nb") << ok + unknownCommand;
+    QTest::newRow("memo ending in an empty line")
+        << QByteArrayList{"desanalog=0:1:a\r\n\r\n", typo} << SimSettings::VIN_DOWN
+        << QByteArray("a\r\n") << ok + unknownCommand;
+    QTest::newRow("a command written with the memo ends it")
+        << QByteArrayList{"desinpd=2:0:a\r\nb\r\nouts\r\nc\r\n"} << SimSettings::INPD2DES_H
+        << QByteArray("a\r\nb") << ok + "OUT0=0 OUT1=0 OUT2=0 OUT3=0 OUT4=0\r\n" + unknownCommand;
+    QTest::newRow("command cut inside a line by the reads")
+        << QByteArrayList{"desinpd=2:1:Piec wyl", "aczony\r\ndrugi\r\n", typo}
+        << SimSettings::INPD2DES_L << QByteArray("Piec wylaczony\r\ndrugi") << ok + unknownCommand;
+    QTest::newRow("memo's CR LF cut by the reads")
+        << QByteArrayList{"desinpd=3:0:a\r", "\nb\r\n", typo} << SimSettings::INPD3DES_H
+        << QByteArray("a\r\nb") << ok + unknownCommand;
+}
+
+// The tool writes a notification text's memo lines inside its one command line; the text ends
+// with that write, and whatever the tool sends later is a line of its own.
+void TestSimController::notificationTextEndsWithItsCommand()
+{
+    QFETCH(QByteArrayList, writes);
+    QFETCH(SimSettings::Field, field);
+    QFETCH(QByteArray, stored);
+    QFETCH(QByteArray, replies);
+
+    Rig rig(quietOptions(true));
+    QVERIFY2(rig.ready(), qPrintable(rig.error));
+    QSignalSpy reads(&rig.sim.line(), &PseudoTerminal::received);
+    for (const QByteArray &write : writes) {
+        const qsizetype before = reads.size();
+        rig.tool->send(write);
+        // Each write is its own read on the controller's side.
+        QTRY_COMPARE(reads.size(), before + 1);
+    }
+    // The sentinel's answer comes last: nothing else was sent before it.
+    rig.tool->send("name?\r\n");
+    QTRY_VERIFY(rig.tool->endsWith("name=Quellnode\r\n"));
+    QCOMPARE(rig.tool->received(), replies + "name=Quellnode\r\n");
+    QCOMPARE(rig.sim.setting(field), stored);
+}
+
+void TestSimController::commandTableKnows_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("known");
+
+    for (const char *command : quickCommands)
+        QTest::newRow(command) << QByteArray(command) << true;
+
+    QTest::newRow("command with its argument") << QByteArray("desinpd=2:1:abc") << true;
+    QTest::newRow("known command, argument refused") << QByteArray("on=9") << true;
+    // Where a quick-command button's caption is not its command, the caption is unknown.
+    QTest::newRow("caption acdprint=0") << QByteArray("acdprint=0") << false;
+    QTest::newRow("caption httpurl") << QByteArray("httpurl") << false;
+    QTest::newRow("caption httpver") << QByteArray("httpver") << false;
+    QTest::newRow("caption httpautosend") << QByteArray("httpautosend") << false;
+    QTest::newRow("caption ptread") << QByteArray("ptread") << false;
+    QTest::newRow("caption signal?") << QByteArray("signal?") << false;
+    QTest::newRow("caption settingsreset") << QByteArray("settingsreset") << false;
+    QTest::newRow("prefix without its =") << QByteArray("adcprint") << false;
+    QTest::newRow("trailing blank") << QByteArray("outs ") << false;
+    QTest::newRow("upper case") << QByteArray("OUTS") << false;
+}
+
+// knows() answers from the table the controller answers from: a line it does not know gets
+// the unknown-command answer, and every line it knows gets something else.
+void TestSimController::commandTableKnows()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(bool, known);
+
+    QCOMPARE(SimController::knows(line), known);
+
+    Rig rig(quietOptions(true));
+    QVERIFY2(rig.ready(), qPrintable(rig.error));
+    rig.tool->send(line + "\r\n");
+    QTRY_VERIFY(rig.tool->endsWith("\r\n"));
+    QCOMPARE(rig.tool->received() == unknownCommand, !known);
+}
+
+void TestSimController::commandLineAccepted_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("expected");
+
+    const auto expect = [](auto change) {
+        SimCommandLine commandLine;
+        change(commandLine);
+        return describe(commandLine);
+    };
+    QTest::newRow("no arguments: the defaults") << QStringList() << expect([](SimCommandLine &) {});
+    QTest::newRow("largest 32-bit seed")
+        << QStringList{"--seed", "4294967295"}
+        << expect([](SimCommandLine &c) { c.options.seed = 4294967295u; });
+    QTest::newRow("seed 1") << QStringList{"--seed=1"}
+                            << expect([](SimCommandLine &c) { c.options.seed = 1; });
+    QTest::newRow("short options")
+        << QStringList{"-c", "9876", "-l", "/tmp/q", "-q"} << expect([](SimCommandLine &c) {
+               c.options.code = "9876";
+               c.linkPath = "/tmp/q";
+               c.quiet = true;
+           });
+    QTest::newRow("no link wins over a link")
+        << QStringList{"--link", "/tmp/q", "--no-link"}
+        << expect([](SimCommandLine &c) { c.linkPath.clear(); });
+    QTest::newRow("every fault")
+        << QStringList{"--chunks", "40",        "--chunk-delay",   "5",
+                       "--noise",  "--cr-only", "--trailing-text", "--drop-after",
+                       "3"}
+        << expect([](SimCommandLine &c) {
+               c.options.chunkMaxBytes = 40;
+               c.options.chunkMaxDelayMs = 5;
+               c.options.noiseLines = true;
+               c.options.crOnlyLineEnds = true;
+               c.options.trailingText = true;
+               c.options.dropAfterCommands = 3;
+           });
+    QTest::newRow("timing and login")
+        << QStringList{"--unlocked", "--reply-gap", "0", "--drift", "0", "--reconnect", "0"}
+        << expect([](SimCommandLine &c) {
+               c.options.startUnlocked = true;
+               c.options.replyGapMs = 0;
+               c.options.driftIntervalMs = 0;
+               c.reconnectMs = 0;
+           });
+    QTest::newRow("log file") << QStringList{"--log", "/tmp/q.log"}
+                              << expect([](SimCommandLine &c) { c.logPath = "/tmp/q.log"; });
+}
+
+void TestSimController::commandLineAccepted()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, expected);
+
+    const SimCommandLine commandLine = SimCommandLine::parse(arguments);
+    QCOMPARE(commandLine.message, QString());
+    QCOMPARE(commandLine.outcome, SimCommandLine::Outcome::Run);
+    QCOMPARE(describe(commandLine), expected);
+}
+
+void TestSimController::commandLineRefused_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("message");
+
+    const QString seedRange = "--seed needs a number from 0 to 4294967295";
+    QTest::newRow("seed beyond 32 bits")
+        << QStringList{"--seed", "4294967296"} << QStringList{seedRange};
+    QTest::newRow("negative seed") << QStringList{"--seed", "-1"} << QStringList{seedRange};
+    QTest::newRow("seed not a number") << QStringList{"--seed", "7x"} << QStringList{seedRange};
+    QTest::newRow("extra argument")
+        << QStringList{"/dev/pts/3"}
+        << QStringList{"unexpected argument \"/dev/pts/3\": only options are taken (see --help)"};
+    QTest::newRow("extra arguments after options, one line each")
+        << QStringList{"--unlocked", "1234", "now"}
+        << QStringList{"unexpected argument \"1234\": only options are taken (see --help)",
+                       "unexpected argument \"now\": only options are taken (see --help)"};
+    QTest::newRow("negative reply gap") << QStringList{"--reply-gap", "-5"}
+                                        << QStringList{"--reply-gap needs a number of 0 or more"};
+    QTest::newRow("every bad number told")
+        << QStringList{"--drift", "x", "--drop-after", "-1"}
+        << QStringList{"--drift needs a number of 0 or more",
+                       "--drop-after needs a number of 0 or more"};
+    QTest::newRow("empty code") << QStringList{"--code", ""}
+                                << QStringList{"the code must not be empty"};
+    QTest::newRow("empty log name")
+        << QStringList{"--log", ""} << QStringList{"--log needs a file name"};
+    QTest::newRow("unknown option")
+        << QStringList{"--bogus"} << QStringList{"Unknown option 'bogus'."};
+    QTest::newRow("option without its value")
+        << QStringList{"--seed"} << QStringList{"Missing value after '--seed'."};
+}
+
+void TestSimController::commandLineRefused()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, message);
+
+    const SimCommandLine commandLine = SimCommandLine::parse(arguments);
+    QCOMPARE(commandLine.outcome, SimCommandLine::Outcome::Refuse);
+    QCOMPARE(commandLine.message.split(QLatin1Char('\n')), message);
+}
+
+void TestSimController::commandLineAsksForHelp()
+{
+    const SimCommandLine commandLine = SimCommandLine::parse({"--unlocked", "--help"});
+    QCOMPARE(commandLine.outcome, SimCommandLine::Outcome::ShowHelp);
+    QVERIFY2(commandLine.message.contains("--seed <n>"), qPrintable(commandLine.message));
 }
 
 QTEST_GUILESS_MAIN(TestSimController)

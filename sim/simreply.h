@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QByteArray>
+
+// One answer of the controller, as the command handlers produce it and the reply scheduler
+// sends it.
+struct SimReply
+{
+    QByteArray text;
+    // A settings dump, input reading or number list. Its trailing bytes are counted by the
+    // tool, so the CR-only fault leaves them alone, and nothing unasked may follow it.
+    bool framed = false;
+};
