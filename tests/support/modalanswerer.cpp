@@ -20,9 +20,10 @@ ModalAnswerer::ModalAnswerer()
 void ModalAnswerer::poll()
 {
     QWidget *modal = QApplication::activeModalWidget();
-    if (!modal || modal == m_last || !modal->isVisible())
+    if (!modal || m_answered.contains(modal) || !modal->isVisible())
         return;
-    m_last = modal;
+    m_answered.removeAll(nullptr);
+    m_answered.append(modal);
     QString text;
     if (auto *box = qobject_cast<QMessageBox *>(modal))
         text = box->text();
@@ -37,8 +38,14 @@ void ModalAnswerer::poll()
             modal->close();
         return;
     }
-    const Answer answer = m_answers.takeFirst();
-    answer(modal);
+    // Answered from an event of its own, not from inside this timer's slot: Qt does not run a
+    // timer's slot again while it runs, so an answer that waits for something (a dialog that
+    // opens on top) would otherwise leave that dialog unanswered.
+    QTimer::singleShot(0, this,
+                       [answer = m_answers.takeFirst(), dialog = QPointer<QWidget>(modal)] {
+                           if (dialog)
+                               answer(dialog);
+                       });
 }
 
 ModalAnswerer::Answer ModalAnswerer::button(int standardButton)

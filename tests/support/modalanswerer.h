@@ -50,5 +50,7 @@ private:
     QList<Answer> m_answers;
     QStringList m_seen;
     int m_unexpected = 0;
-    QPointer<QWidget> m_last;
+    // Every dialog answered so far: one that shows again after a dialog on top of it has
+    // closed is not answered twice.
+    QList<QPointer<QWidget>> m_answered;
 };

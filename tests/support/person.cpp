@@ -1,7 +1,12 @@
 #include "person.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -20,8 +25,7 @@ namespace {
 QString nameOf(const QObject *object)
 {
     return object ? QStringLiteral("%1 \"%2\"")
-                        .arg(QLatin1String(object->metaObject()->className()),
-                             object->objectName())
+                        .arg(QLatin1String(object->metaObject()->className()), object->objectName())
                   : QStringLiteral("nothing");
 }
 
@@ -70,6 +74,36 @@ void clickTab(QTabWidget *tabs, int index)
     if (!bar->isTabVisible(index))
         cannot(QStringLiteral("tab %1 of %2 is hidden").arg(index).arg(nameOf(tabs)));
     click(bar, bar->tabRect(index).center());
+}
+
+void chooseMenuItem(QMenuBar *bar, QAction *item)
+{
+    if (!item->isVisible() || !item->isEnabled())
+        cannot(QStringLiteral("menu item \"%1\" is hidden or disabled").arg(item->text()));
+    if (bar->actions().contains(item)) {
+        click(bar, bar->actionGeometry(item).center());
+        return;
+    }
+    for (QAction *title : bar->actions()) {
+        QMenu *menu = title->menu();
+        if (!menu || !menu->actions().contains(item))
+            continue;
+        click(bar, bar->actionGeometry(title).center());
+        if (!QTest::qWaitFor([menu] { return menu->isVisible(); }))
+            cannot(QStringLiteral("menu \"%1\" did not open").arg(title->text()));
+        click(menu, menu->actionGeometry(item).center());
+        return;
+    }
+    cannot(QStringLiteral("no menu of the bar holds \"%1\"").arg(item->text()));
+}
+
+void typeInto(QComboBox *combo, const QString &text)
+{
+    QLineEdit *field = combo->lineEdit();
+    if (!field)
+        cannot(QStringLiteral("%1 is not editable").arg(nameOf(combo)));
+    click(field);
+    retype(text, combo->window()->windowHandle());
 }
 
 QWindow *focusWindow()

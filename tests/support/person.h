@@ -5,6 +5,9 @@
 #include <Qt>
 
 class QAbstractItemView;
+class QAction;
+class QComboBox;
+class QMenuBar;
 class QModelIndex;
 class QTabWidget;
 class QWidget;
@@ -27,6 +30,11 @@ void clickItem(QAbstractItemView *view, const QModelIndex &index,
                Qt::KeyboardModifiers modifiers = {});
 // A click on a tab of a tab widget.
 void clickTab(QTabWidget *tabs, int index);
+// Chooses a menu item: a click on its menu's title in the menu bar, then on the item (or a
+// click on the item itself where it sits in the menu bar).
+void chooseMenuItem(QMenuBar *bar, QAction *item);
+// Replaces the text of an editable combo box: a click on its field, then the keys.
+void typeInto(QComboBox *combo, const QString &text);
 
 // Keys to the focused window (QGuiApplication::focusWindow()), or to `window` when given.
 void key(Qt::Key key, Qt::KeyboardModifiers modifiers = {}, QWindow *window = nullptr);

@@ -83,8 +83,10 @@ void TestProtocol::devicePath_data()
                                         << "/dev/COM0";
     QTest::newRow("leading zero used as typed") << "COM03"
                                                 << "/dev/COM03";
-    QTest::newRow("lower case used as typed") << "com3"
-                                              << "/dev/com3";
+    QTest::newRow("lower case is a COM name too") << "com3"
+                                                  << "/dev/ttyS2";
+    QTest::newRow("mixed case") << "Com20"
+                                << "/dev/ttyS19";
     QTest::newRow("full path") << "/dev/pts/3"
                                << "/dev/pts/3";
     QTest::newRow("bare device name") << "ttyUSB0"

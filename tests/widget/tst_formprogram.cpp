@@ -1,14 +1,20 @@
 #include "app/tformlicencje.h"
 #include "app/tformprogram.h"
 #include "console/consoleview.h"
+#include "gui/translation.h"
 #include "modalanswerer.h"
+#include "person.h"
 #include "protocol/quickcommands.h"
 #include "pseudoterminal.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -18,12 +24,14 @@
 #include <QTest>
 
 // The main window against a controller end on a real pseudo-terminal: what each control puts
-// on the line, byte for byte, and what the window shows.
+// on the line, byte for byte, and what the window shows. Input comes as a person gives it
+// (tests/support/person.h): clicks on visible controls, keys to the focused window.
 class TestFormProgram : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -32,6 +40,13 @@ private slots:
     void quickCommandsSendTheirLine();
     void typedLineEndsInCrOnly_data();
     void typedLineEndsInCrOnly();
+    void typedLineGoesOutAsTyped_data();
+    void typedLineGoesOutAsTyped();
+    void earlierLineChosenFromTheList();
+    void portBoxKeepsTheTypedText();
+    void ctrlXClosesFromAnyField_data();
+    void ctrlXClosesFromAnyField();
+    void dialogsSpeakTheInterfaceLanguage();
     void connectionGuard_data();
     void connectionGuard();
     void declinedGuardAsksAgainNextTime();
@@ -46,6 +61,8 @@ private slots:
     void saveWritesExactBytes();
     void failedSaveReportsAndKeepsConsole();
     void vanishedDeviceClosesPortOnce();
+    void unsentCommandEndsItsHandler();
+    void bytesAfterLossStartNoLogin();
     void noReentryWhileModalDialogIsOpen();
     void pageChangeRequests_data();
     void pageChangeRequests();
@@ -63,7 +80,18 @@ private:
         return w;
     }
     void openPort();
-    void click(const char *name) { child<QPushButton>(name)->click(); }
+    void click(const char *name) { Person::click(child(name)); }
+    void chooseMenuItem(const char *name)
+    {
+        Person::chooseMenuItem(m_window->menuBar(), child<QAction>(name));
+    }
+    void typeInto(const char *combo, const QString &text)
+    {
+        Person::typeInto(child<QComboBox>(combo), text);
+    }
+    // Everything the window wrote so far is `expected`: a line written after it arrives right
+    // behind it, so nothing else came before (or comes in between).
+    void expectOnTheLine(const QByteArray &expected);
     QColor statusColour() const
     {
         return child<QLabel>("Status")->palette().color(QPalette::WindowText);
@@ -75,6 +103,11 @@ private:
     QByteArray m_line; // what the tool wrote
 };
 
+void TestFormProgram::initTestCase()
+{
+    QVERIFY(installPolishTranslation(qApp));
+}
+
 void TestFormProgram::init()
 {
     m_pty = new PseudoTerminal(this);
@@ -83,8 +116,9 @@ void TestFormProgram::init()
     connect(m_pty, &PseudoTerminal::received, this, [this](const QByteArray &d) { m_line += d; });
     m_window = new TFormProgram;
     m_window->show();
-    child<QComboBox>("ComBox")->setEditText(m_pty->slavePath());
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
     m_modal = new ModalAnswerer;
+    typeInto("ComBox", m_pty->slavePath());
 }
 
 void TestFormProgram::cleanup()
@@ -102,6 +136,17 @@ void TestFormProgram::openPort()
     QVERIFY(m_window->link().isOpen());
 }
 
+void TestFormProgram::expectOnTheLine(const QByteArray &expected)
+{
+    const QByteArray sentinel("sentinel\r\n");
+    SerialLink &link = m_window->link();
+    if (!link.isOpen())
+        QVERIFY(link.open(m_pty->slavePath()));
+    QVERIFY(link.send(sentinel));
+    QTRY_VERIFY(m_line.endsWith(sentinel));
+    QCOMPARE(m_line, expected + sentinel);
+}
+
 void TestFormProgram::startsClosedOnTheConsolePage()
 {
     auto *pages = child<QTabWidget>("PageControl");
@@ -117,14 +162,19 @@ void TestFormProgram::startsClosedOnTheConsolePage()
     QCOMPARE(child<QComboBox>("ComBox")->itemText(2), "COM3");
     QCOMPARE(m_window->minimumSize(), m_window->maximumSize());
     QVERIFY(m_window->statusBar()->currentMessage().isEmpty());
-    QCOMPARE(child<ConsoleView>("Memo")->placeholderText(), "Ala ma kota");
+    // The console's hint is a hover hint; the empty console shows nothing at all.
+    QCOMPARE(child<ConsoleView>("Memo")->toolTip(), "Ala ma kota");
+    const QImage empty = child<ConsoleView>("Memo")->viewport()->grab().toImage();
+    for (int y = 0; y < empty.height(); ++y)
+        for (int x = 0; x < empty.width(); ++x)
+            QCOMPARE(empty.pixelColor(x, y), QColor(Qt::black));
     QCOMPARE(child<QPushButton>("zaloguj")->toolTip(), "Wysyła kod autoryzacji do urządzenia");
     QCOMPARE(child<QPushButton>("gprsstart")->toolTip(), "Uruchamia GPRS");
     QCOMPARE(child<QPushButton>("gprsstop")->toolTip(), "Zatrzymuje GPRS");
     QVERIFY(!child<QAction>("MenuItem2")->isVisible());
     QCOMPARE(child<QAction>("MenuItem5")->shortcut(), QKeySequence(QStringLiteral("Ctrl+X")));
-    QVERIFY(!QSignalSpy(m_pty, &PseudoTerminal::received).wait(100));
-    QCOMPARE(m_line, QByteArray()); // nothing is sent at start
+    QCOMPARE(QApplication::focusWidget(), child("ComBox")); // where a person starts typing
+    expectOnTheLine(QByteArray());                          // nothing is sent at start
 }
 
 void TestFormProgram::quickCommandsSendTheirLine_data()
@@ -153,39 +203,154 @@ void TestFormProgram::quickCommandsSendTheirLine()
     QCOMPARE(b->text(), caption);
     QCOMPARE(b->toolTip(), hint);
     QCOMPARE(b->size(), QSize(87, 25));
-    b->click();
-    b->click();
+    Person::click(b);
+    Person::click(b);
     QTRY_COMPARE(m_line, expected + expected);
 }
 
 void TestFormProgram::typedLineEndsInCrOnly_data()
 {
     QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("enterKey");
     QTest::addColumn<QByteArray>("expected");
     QTest::addColumn<int>("historyItems");
-    QTest::newRow("command") << "name?" << QByteArray("name?\r") << 1;
-    QTest::newRow("blanks kept") << "  uptime " << QByteArray("  uptime \r") << 1;
-    QTest::newRow("empty sends one CR, no history") << "" << QByteArray("\r") << 0;
+    QTest::newRow("command") << "name?" << int(Qt::Key_Return) << QByteArray("name?\r") << 1;
+    QTest::newRow("keypad enter") << "name?" << int(Qt::Key_Enter) << QByteArray("name?\r") << 1;
+    QTest::newRow("blanks kept") << "  uptime " << int(Qt::Key_Return) << QByteArray("  uptime \r")
+                                 << 1;
+    QTest::newRow("polish letters as utf-8")
+        << QString::fromUtf8("name=Łódź") << int(Qt::Key_Return)
+        << QByteArray("name=\xc5\x81\xc3\xb3\x64\xc5\xba\r") << 1;
+    QTest::newRow("empty sends one CR, no history")
+        << "" << int(Qt::Key_Return) << QByteArray("\r") << 0;
 }
 
 void TestFormProgram::typedLineEndsInCrOnly()
 {
     QFETCH(QString, typed);
+    QFETCH(int, enterKey);
     QFETCH(QByteArray, expected);
     QFETCH(int, historyItems);
     openPort();
     auto *line = child<QComboBox>("ComboBox");
-    line->setEditText(typed);
+    typeInto("ComboBox", typed);
     click("SendBtn");
     QTRY_COMPARE(m_line, expected);
     QCOMPARE(line->currentText(), QString());
     QCOMPARE(line->count(), historyItems);
-    // Enter does the same, and the same line twice makes two history items.
+    // Enter, with the keyboard focus where Wyślij left it, does the same; the same line twice
+    // makes two history items and Qt adds none of its own.
     m_line.clear();
-    line->setEditText(typed);
-    QTest::keyClick(line->lineEdit(), Qt::Key_Return);
+    Person::type(typed);
+    Person::key(Qt::Key(enterKey));
     QTRY_COMPARE(m_line, expected);
+    QCOMPARE(line->currentText(), QString());
     QCOMPARE(line->count(), 2 * historyItems);
+    expectOnTheLine(expected);
+}
+
+// Earlier lines never complete what is typed: "on=1" stays "on=1" with "on=1,2" in the
+// history, and a case-insensitive match does not replace the typed text.
+void TestFormProgram::typedLineGoesOutAsTyped_data()
+{
+    QTest::addColumn<QString>("earlier");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("prefix of an earlier line") << "on=1,2"
+                                               << "on=1";
+    QTest::newRow("start of an earlier command") << "VERSION"
+                                                 << "ver";
+    QTest::newRow("an earlier line in other case") << "VERSION"
+                                                   << "version";
+}
+
+void TestFormProgram::typedLineGoesOutAsTyped()
+{
+    QFETCH(QString, earlier);
+    QFETCH(QString, typed);
+    openPort();
+    typeInto("ComboBox", earlier);
+    Person::key(Qt::Key_Return);
+    QTRY_COMPARE(m_line, earlier.toUtf8() + '\r');
+    m_line.clear();
+    Person::type(typed);
+    QCOMPARE(child<QComboBox>("ComboBox")->currentText(), typed);
+    Person::key(Qt::Key_Return);
+    expectOnTheLine(typed.toUtf8() + '\r');
+    QCOMPARE(child<QComboBox>("ComboBox")->count(), 2);
+}
+
+void TestFormProgram::earlierLineChosenFromTheList()
+{
+    openPort();
+    for (const char *line : {"uptime", "help"}) {
+        typeInto("ComboBox", QString::fromLatin1(line));
+        Person::key(Qt::Key_Return);
+    }
+    QTRY_COMPARE(m_line, QByteArray("uptime\rhelp\r"));
+    m_line.clear();
+    auto *combo = child<QComboBox>("ComboBox");
+    // The arrow at the right end of the box opens the history.
+    Person::click(combo, QPoint(combo->width() - 6, combo->height() / 2));
+    QTRY_VERIFY(combo->view()->isVisible());
+    Person::clickItem(combo->view(), combo->model()->index(0, 0));
+    QTRY_VERIFY(!combo->view()->isVisible());
+    QCOMPARE(combo->currentText(), "uptime");
+    click("SendBtn");
+    expectOnTheLine("uptime\r");
+}
+
+void TestFormProgram::portBoxKeepsTheTypedText()
+{
+    auto *box = child<QComboBox>("ComBox");
+    for (const QString &typed : {QStringLiteral("COM"), QStringLiteral("co"),
+                                 QStringLiteral("/dev/pts/"), QStringLiteral("ttyUSB0")}) {
+        typeInto("ComBox", typed);
+        QCOMPARE(box->currentText(), typed);
+    }
+    QCOMPARE(box->count(), 20);
+}
+
+void TestFormProgram::ctrlXClosesFromAnyField_data()
+{
+    QTest::addColumn<QString>("clicked"); // where the person clicked last
+    QTest::newRow("port box, where the focus is at start-up") << "ComBox";
+    QTest::newRow("command line") << "ComboBox";
+    QTest::newRow("console") << "Memo";
+    QTest::newRow("a button") << "OpenComBtn";
+}
+
+void TestFormProgram::ctrlXClosesFromAnyField()
+{
+    QFETCH(QString, clicked);
+    openPort();
+    if (auto *combo = qobject_cast<QComboBox *>(child(qPrintable(clicked))))
+        Person::click(combo->lineEdit());
+    else if (clicked == "Memo")
+        Person::click(child<ConsoleView>("Memo")->viewport());
+    Person::key(Qt::Key_X, Qt::ControlModifier);
+    QVERIFY(!m_window->isVisible());
+    QVERIFY(!m_window->link().isOpen());
+}
+
+// Qt's own buttons read in Polish, and the dialogs share the main window's face.
+void TestFormProgram::dialogsSpeakTheInterfaceLanguage()
+{
+    QStringList buttons;
+    QString family;
+    m_modal->expect([&](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        QVERIFY(box);
+        for (QAbstractButton *button : box->buttons())
+            buttons.append(button->text().remove(QLatin1Char('&')));
+        family = QFontInfo(box->font()).family();
+        ModalAnswerer::button(QMessageBox::No)(modal);
+    });
+    click("uptime");
+    QCOMPARE(m_modal->seen().size(), 1);
+    buttons.sort();
+    QCOMPARE(buttons, (QStringList{"Nie", "Tak"}));
+    QCOMPARE(family, QFontInfo(m_window->font()).family());
+    QCOMPARE(QFontInfo(m_window->aboutWindow()->font()).family(), family);
 }
 
 void TestFormProgram::connectionGuard_data()
@@ -210,16 +375,12 @@ void TestFormProgram::connectionGuard()
                          "ustanowić połączenie?"});
     QCOMPARE(m_window->link().isOpen(), open);
     QCOMPARE(child<QLabel>("Status")->text(), open ? "Status: połączono" : "Status: rozłączono");
-    if (open)
-        QTRY_COMPARE(m_line, expected);
-    else
-        QVERIFY(!QSignalSpy(m_pty, &PseudoTerminal::received).wait(100));
-    QCOMPARE(m_line, expected);
+    expectOnTheLine(expected);
 }
 
 void TestFormProgram::declinedGuardAsksAgainNextTime()
 {
-    child<QComboBox>("ComboBox")->setEditText("help");
+    typeInto("ComboBox", "help");
     m_modal->expect(ModalAnswerer::button(QMessageBox::No));
     click("SendBtn");
     QCOMPARE(child<QComboBox>("ComboBox")->currentText(), "help"); // kept for a later try
@@ -231,7 +392,7 @@ void TestFormProgram::declinedGuardAsksAgainNextTime()
 
 void TestFormProgram::failedOpenShowsErrorOnce()
 {
-    child<QComboBox>("ComBox")->setEditText("/dev/quellnode-missing");
+    typeInto("ComBox", "/dev/quellnode-missing");
     m_modal->expect(ModalAnswerer::button(QMessageBox::Yes));
     m_modal->expect(ModalAnswerer::button(QMessageBox::Ok));
     click("version");
@@ -281,10 +442,7 @@ void TestFormProgram::factoryResetAsksFirst()
     if (portOpen)
         QCOMPARE(m_modal->seen().first(),
                  "Reset ustawień|Czy na pewno chcesz przywrócić ustawienia fabryczne urządzenia?");
-    if (!expected.isEmpty())
-        QTRY_COMPARE(m_line, expected);
-    else
-        QVERIFY(!QSignalSpy(m_pty, &PseudoTerminal::received).wait(100));
+    expectOnTheLine(expected);
 }
 
 void TestFormProgram::login_data()
@@ -331,13 +489,13 @@ void TestFormProgram::clearKeepsCommandLine()
     openPort();
     m_pty->write("something\r\n");
     QTRY_VERIFY(!m_window->console().isEmpty());
-    child<QComboBox>("ComboBox")->setEditText("typed");
+    typeInto("ComboBox", "typed");
     click("ClearBtn");
     QVERIFY(m_window->console().isEmpty());
     QCOMPARE(child<QComboBox>("ComboBox")->currentText(), "typed");
     m_pty->write("more");
     QTRY_COMPARE(m_window->console().data(), QByteArray("more"));
-    child<QAction>("MenuItem7")->trigger();
+    chooseMenuItem("MenuItem7");
     QVERIFY(m_window->console().isEmpty());
 }
 
@@ -350,7 +508,7 @@ void TestFormProgram::saveWritesExactBytes()
     QTemporaryDir dir;
     const QString path = dir.filePath("console.log");
     m_modal->expect(ModalAnswerer::saveAs(path));
-    child<QAction>("MenuItem8")->trigger();
+    chooseMenuItem("MenuItem8");
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), bytes);
@@ -358,7 +516,7 @@ void TestFormProgram::saveWritesExactBytes()
     // Cancelling writes nothing.
     const QString other = dir.filePath("other.log");
     m_modal->expect(ModalAnswerer::reject());
-    child<QAction>("MenuItem8")->trigger();
+    chooseMenuItem("MenuItem8");
     QVERIFY(!QFile::exists(other));
 }
 
@@ -371,7 +529,7 @@ void TestFormProgram::failedSaveReportsAndKeepsConsole()
     const QString path = dir.filePath("no-such-folder/console.log");
     m_modal->expect(ModalAnswerer::saveAs(path));
     m_modal->expect(ModalAnswerer::button(QMessageBox::Ok));
-    child<QAction>("MenuItem8")->trigger();
+    chooseMenuItem("MenuItem8");
     QCOMPARE(m_modal->seen().size(), 2);
     QVERIFY2(m_modal->seen().at(1).startsWith("Błąd|Nie można zapisać pliku " + path),
              qPrintable(m_modal->seen().at(1)));
@@ -386,13 +544,70 @@ void TestFormProgram::vanishedDeviceClosesPortOnce()
     m_modal->expect(ModalAnswerer::button(QMessageBox::Ok));
     m_pty->hangUp();
     QTRY_COMPARE(m_modal->seen().size(), 1);
-    QVERIFY2(m_modal->seen().first().startsWith("Błąd|Utracono połączenie z urządzeniem"),
-             qPrintable(m_modal->seen().first()));
+    // Said in the interface's language, with the device; no technical reason from Qt.
+    QCOMPARE(m_modal->seen().first(),
+             "Błąd|Utracono połączenie z urządzeniem " + m_pty->slavePath() +
+                 ": zostało odłączone albo przestało odpowiadać. Port został zamknięty; "
+                 "wszystko, co odebrano wcześniej, zostało w konsoli.");
     QVERIFY(!m_window->link().isOpen());
     QCOMPARE(child<QLabel>("Status")->text(), "Status: rozłączono");
     QCOMPARE(m_window->console().data(), QByteArray("before the loss\r\n"));
     QVERIFY(!QSignalSpy(&m_window->link(), &SerialLink::deviceLost).wait(300));
     QCOMPARE(m_modal->seen().size(), 1);
+}
+
+// The line is lost between the two code dialogs: the code never went out, so the change is
+// not reported as done; the handler ends in an error instead.
+void TestFormProgram::unsentCommandEndsItsHandler()
+{
+    openPort();
+    Person::clickTab(child<QTabWidget>("PageControl"), 3);
+    QTRY_COMPARE(m_line, QByteArray("setread\r\n"));
+    m_modal->expect([this](QWidget *modal) {
+        Person::retype("5678", modal->windowHandle());
+        m_pty->hangUp();
+        // The loss is told over this dialog and answered there.
+        QVERIFY(QTest::qWaitFor([this] { return !m_window->link().isOpen(); }, 5000));
+        QVERIFY(QTest::qWaitFor([this] { return m_modal->seen().size() == 2; }, 5000));
+        Person::key(Qt::Key_Return, {}, modal->windowHandle());
+    });
+    m_modal->expect(ModalAnswerer::button(QMessageBox::Ok)); // the loss
+    m_modal->expect(ModalAnswerer::input("5678"));
+    m_modal->expect(ModalAnswerer::button(QMessageBox::Ok)); // the error
+    click("ZmienKodAutoryzacji");
+    const QStringList seen = m_modal->seenTexts();
+    QCOMPARE(seen.size(), 4);
+    QCOMPARE(seen.at(0), "Wprowadź nowy kod:");
+    QVERIFY2(seen.at(1).startsWith("Utracono połączenie z urządzeniem"), qPrintable(seen.at(1)));
+    QCOMPARE(seen.at(2), "Wprowadź ponownie nowy kod:");
+    QCOMPARE(m_modal->seen().at(3), "Błąd|Nie wysłano polecenia do urządzenia " +
+                                        m_pty->slavePath() + ": port jest zamknięty.");
+    QCOMPARE(m_line, QByteArray("setread\r\n"));
+}
+
+// A login prompt among the bytes still waiting when the line was lost is shown in the
+// console but starts no login: that would only ask to connect to the device that vanished.
+void TestFormProgram::bytesAfterLossStartNoLogin()
+{
+    openPort();
+    m_modal->expect([this](QWidget *modal) {
+        m_pty->write("Podaj kod:----");
+        QVERIFY(QTest::qWaitFor([this] { return m_window->link().bytesWaiting() == 14; }, 5000));
+        m_pty->hangUp();
+        QVERIFY(QTest::qWaitFor([this] { return m_modal->seen().size() == 2; }, 5000));
+        Person::key(Qt::Key_Escape, {}, modal->windowHandle());
+    });
+    m_modal->expect(ModalAnswerer::button(QMessageBox::Ok)); // the loss
+    m_modal->expect(ModalAnswerer::button(QMessageBox::Ok)); // the login's line did not go out
+    m_pty->write("Podaj kod:----");
+    QTRY_COMPARE(m_window->console().data(), QByteArray("Podaj kod:----Podaj kod:----"));
+    QTRY_VERIFY(m_modal->allUsed());
+    const QStringList seen = m_modal->seenTexts();
+    QCOMPARE(seen.size(), 3);
+    QCOMPARE(seen.at(0), "Wprowadź kod:");
+    QVERIFY2(seen.at(1).startsWith("Utracono połączenie"), qPrintable(seen.at(1)));
+    QVERIFY2(seen.at(2).startsWith("Nie wysłano polecenia"), qPrintable(seen.at(2)));
+    QVERIFY(!m_window->link().isOpen());
 }
 
 // While a dialog opened from a handler is showing, nothing more reaches the console; what
@@ -409,14 +624,10 @@ void TestFormProgram::noReentryWhileModalDialogIsOpen()
         duringDialog = m_window->console().data();
         ModalAnswerer::input("1234")(modal);
     });
-    // The dialog is opened from inside the receive path, as the login prompt does.
-    connect(&m_window->console(), &ConsoleBuffer::appended, this, [this] {
-        if (m_window->console().data().endsWith("second"))
-            QMetaObject::invokeMethod(child<QPushButton>("zaloguj"), "click");
-    });
-    m_pty->write("second");
-    QTRY_COMPARE(m_window->console().data(), QByteArray("first secondduring the dialog"));
-    QCOMPARE(duringDialog, QByteArray("first second"));
+    // The login prompt opens the dialog from inside the receive path.
+    m_pty->write("second----");
+    QTRY_COMPARE(m_window->console().data(), QByteArray("first second----during the dialog"));
+    QCOMPARE(duringDialog, QByteArray("first second----"));
     QTRY_COMPARE(m_line, QByteArray("1234\r\n"));
 }
 
@@ -450,10 +661,10 @@ void TestFormProgram::pageChangeRequests()
     QFETCH(int, questions);
     QFETCH(QByteArray, expected);
     if (!portName.isEmpty())
-        child<QComboBox>("ComBox")->setEditText(portName);
+        typeInto("ComBox", portName);
     for (int a : answers)
         m_modal->expect(ModalAnswerer::button(a));
-    child<QTabWidget>("PageControl")->setCurrentIndex(page);
+    Person::clickTab(child<QTabWidget>("PageControl"), page);
     QCOMPARE(child<QTabWidget>("PageControl")->currentIndex(), page); // the switch happens
     QCOMPARE(m_modal->seen().size(), answers.size());
     QCOMPARE(m_modal->seen().count(QStringLiteral("Ostrzeżenie|Nie ustanowiono połączenia z "
@@ -462,9 +673,8 @@ void TestFormProgram::pageChangeRequests()
     if (!expected.isEmpty())
         QTRY_COMPARE(m_line, expected);
     // Back to the console: nothing is sent, whatever the connection state.
-    child<QTabWidget>("PageControl")->setCurrentIndex(6);
-    QVERIFY(!QSignalSpy(m_pty, &PseudoTerminal::received).wait(100));
-    QCOMPARE(m_line, expected);
+    Person::clickTab(child<QTabWidget>("PageControl"), 6);
+    expectOnTheLine(expected);
 }
 
 // The console ending in four hyphen-minus starts the login by itself; the list framed just
@@ -494,24 +704,24 @@ void TestFormProgram::loginPromptStartsLogin()
         QTRY_COMPARE(m_line, QByteArray("4321\r\n"));
         QCOMPARE(m_modal->seen(), QStringList{"Quellnode|Wprowadź kod:"});
     } else {
-        QVERIFY(!QSignalSpy(m_pty, &PseudoTerminal::received).wait(100));
+        expectOnTheLine(QByteArray());
         QVERIFY(m_modal->seen().isEmpty());
     }
 }
 
 void TestFormProgram::aboutWindowOpensOnce()
 {
-    child<QAction>("MenuItem9")->trigger();
+    chooseMenuItem("MenuItem9");
     TFormLicencje *about = m_window->aboutWindow();
     QVERIFY(about->isVisible());
     QCOMPARE(about->windowTitle(), "O programie");
     auto *pages = about->findChild<QTabWidget *>("PageControl1");
     QCOMPARE(pages->currentWidget()->objectName(), "TabSheet1");
-    pages->setCurrentIndex(0);
-    about->findChild<QPushButton *>("BtnZamknijBiblioteki")->click();
+    Person::clickTab(pages, 0);
+    Person::click(about->findChild<QPushButton *>("BtnZamknijBiblioteki"));
     QVERIFY(!about->isVisible());
-    child<QAction>("MenuItem9")->trigger();
-    child<QAction>("MenuItem9")->trigger();
+    chooseMenuItem("MenuItem9");
+    chooseMenuItem("MenuItem9");
     QVERIFY(about->isVisible());
     QCOMPARE(pages->currentWidget()->objectName(), "Lcencja");
     QCOMPARE(m_window->findChildren<TFormLicencje *>().size(), 1);
@@ -521,7 +731,8 @@ void TestFormProgram::aboutWindowOpensOnce()
 void TestFormProgram::closingWindowClosesPort()
 {
     openPort();
-    m_window->close();
+    click("Button2");
+    QVERIFY(!m_window->isVisible());
     QVERIFY(!m_window->link().isOpen());
 }
 
