@@ -35,16 +35,16 @@ void checkDump(const QList<QByteArray> &items)
     check(outcome.storedFields == (complete ? SettingsFieldCount : int(items.size())),
           "dump: stored fields");
     if (!complete) {
-        check(outcome.failed() && outcome.gprsTexts.isEmpty(), "dump: short dump must fail early");
+        check(outcome.failed() && outcome.gprsParts.isEmpty(), "dump: short dump must fail early");
     } else {
         const qsizetype parts =
             ReplyScanner::splitGprs(settings.view(SettingsField::GPRSAPN)).size();
         check(outcome.failed() == (parts < SettingsDump::GprsPartCount), "dump: GPRS failure");
-        check(outcome.gprsTexts.size() == std::min<qsizetype>(parts, SettingsDump::GprsPartCount),
+        check(outcome.gprsParts.size() == std::min<qsizetype>(parts, SettingsDump::GprsPartCount),
               "dump: GPRS texts");
     }
-    check(outcome.urlText.has_value() == !outcome.failed() &&
-              outcome.delayText.has_value() == !outcome.failed(),
+    check(outcome.url.has_value() == !outcome.failed() &&
+              outcome.delay.has_value() == !outcome.failed(),
           "dump: URL and delay only after success");
     for (int i = 0; i < outcome.storedFields; ++i) {
         const auto field = static_cast<SettingsField>(i);

@@ -175,9 +175,9 @@ void TFormProgram::clearConsole()
     m_console.clear();
 }
 
-QString TFormProgram::rebootDelayText() const
+QByteArray TFormProgram::rebootDelay() const
 {
-    return m_ui->ControlPanel->delayText();
+    return m_ui->ControlPanel->delay();
 }
 
 void TFormProgram::writeLine(const QByteArray &framedLine)
@@ -284,7 +284,7 @@ void TFormProgram::MemoChange()
     if (found.inputItems)
         m_ui->ControlPanel->showReading(InputReading::read(*found.inputItems));
     if (found.numberItems)
-        m_ui->NumbersSettings->showNumbers(ReplyScanner::decodeItems(*found.numberItems));
+        m_ui->NumbersSettings->showNumbers(*found.numberItems);
 }
 
 // Stores the dump in the settings record and fills the GPRS, URL and delay fields, in this
@@ -293,13 +293,13 @@ void TFormProgram::MemoChange()
 void TFormProgram::applySettingsDump(const QList<QByteArray> &items)
 {
     const SettingsDump::Outcome outcome = SettingsDump::apply(m_settings, items);
-    m_ui->GsmConfiguration->showGprsTexts(outcome.gprsTexts);
+    m_ui->GsmConfiguration->showGprsParts(outcome.gprsParts);
     if (outcome.failed())
         throw OperationError(outcome.errorText);
-    if (outcome.urlText)
-        m_ui->Setting->setUrlText(*outcome.urlText);
-    if (outcome.delayText)
-        m_ui->ControlPanel->setDelayText(*outcome.delayText);
+    if (outcome.url)
+        m_ui->Setting->setUrl(*outcome.url);
+    if (outcome.delay)
+        m_ui->ControlPanel->setDelay(*outcome.delay);
 }
 
 void TFormProgram::deviceLost()

@@ -47,7 +47,7 @@ public:
     int activePageIndex() const override;
     void setClearButtonEnabled(bool enabled) override;
     void clearConsole() override;
-    QString rebootDelayText() const override;
+    QByteArray rebootDelay() const override;
     QWidget *dialogParent() override { return this; }
 
 protected:

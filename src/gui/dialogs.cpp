@@ -1,5 +1,7 @@
 #include "dialogs.h"
 
+#include "preset.h"
+
 #include <QApplication>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -41,12 +43,19 @@ QString inputText(QWidget *parent, const QString &caption, const QString &prompt
     return dialog.exec() == QDialog::Accepted ? dialog.textValue() : preset;
 }
 
+QByteArray inputBytes(QWidget *parent, const QString &caption, const QString &prompt,
+                      QByteArrayView preset, bool masked)
+{
+    const Preset value = Preset::of(preset);
+    return value.outgoing(inputText(parent, caption, prompt, value.shown, masked));
+}
+
 void notice(QWidget *parent, const QString &text)
 {
     // The program's name, as the main window's caption; no display name is set for the
     // application, because Qt would append it to every window's title.
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("QuellnodeTools"), text,
-                    QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("QuellnodeTools"), text, QMessageBox::Ok,
+                    parent);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }

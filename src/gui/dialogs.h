@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 class QWidget;
@@ -17,6 +19,11 @@ bool questionYesNo(QWidget *parent, const QString &caption, const QString &text)
 // A one-line input. OK returns the field's text, Cancel returns the preset.
 QString inputText(QWidget *parent, const QString &caption, const QString &prompt,
                   const QString &preset, bool masked = false);
+
+// A one-line input preset with a value from the controller: the bytes to send. OK on the
+// untouched preset, or Cancel, gives the preset's own bytes back.
+QByteArray inputBytes(QWidget *parent, const QString &caption, const QString &prompt,
+                      QByteArrayView preset, bool masked = false);
 
 // A notice with OK.
 void notice(QWidget *parent, const QString &text);

@@ -90,14 +90,15 @@ void ControlPanelPage::showReading(const InputReading::Outcome &reading)
         m_outputs[k]->setChecked(reading.outputOn[k]);
 }
 
-void ControlPanelPage::setDelayText(const QString &text)
+void ControlPanelPage::setDelay(const QByteArray &delay)
 {
-    m_ui->EdTime1->setText(text);
+    m_delay = Preset::of(delay);
+    m_ui->EdTime1->setText(m_delay.shown);
 }
 
-QString ControlPanelPage::delayText() const
+QByteArray ControlPanelPage::delay() const
 {
-    return m_ui->EdTime1->text();
+    return m_delay.outgoing(m_ui->EdTime1->text());
 }
 
 void ControlPanelPage::CheckOUTItemClick(int index)
@@ -120,7 +121,7 @@ void ControlPanelPage::BtRebootClick()
         return;
     }
     // The delay goes out exactly as typed; an empty field means the controller's default.
-    m_context->sendLine(Commands::reboot(outputs, m_ui->EdTime1->text().toUtf8()));
+    m_context->sendLine(Commands::reboot(outputs, delay()));
 }
 
 void ControlPanelPage::BtINP4CONClick()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/preset.h"
 #include "replies/inputreading.h"
 
 #include <QWidget>
@@ -35,9 +36,10 @@ public:
     void showReading(const InputReading::Outcome &reading);
 
     // EdTime1, the reboot delay in seconds as free text. The settings dump overwrites it;
-    // the Numbers page's incoming-call reaction reads it through the window.
-    void setDelayText(const QString &text);
-    QString delayText() const;
+    // the Numbers page's incoming-call reaction reads it through the window. delay() is what
+    // goes out: the dump's own bytes while the field shows them unchanged.
+    void setDelay(const QByteArray &delay);
+    QByteArray delay() const;
 
     // The refresh: the guard, then "inpread". The window calls it when this page is selected;
     // an OperationError from the guard reaches the caller.
@@ -55,6 +57,7 @@ private:
     std::array<QCheckBox *, InputReading::OutputCount> m_outputs{};
     QTimer *m_autoRefreshTimer = nullptr;
     PanelContext *m_context = nullptr;
+    Preset m_delay;
     // True while a tick's click of odswiez runs (its guard question may be on the screen).
     // Qt does not re-enter a timer's slot for that same timer, but the tick must not rely on
     // it: a tick arriving meanwhile is dropped so that questions never pile up.

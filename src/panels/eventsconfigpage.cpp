@@ -165,7 +165,7 @@ void EventsConfigPage::RadioGroup1Click()
     const int choice = m_radioGroup1.checkedId();
     if (choice < 0 || choice >= int(VinTexts.size()))
         return;
-    m_ui->MemoDesanalog->setPlainText(m_context->settings().text(VinTexts[choice]));
+    showStoredText(m_analogEditor, m_context->settings().bytes(VinTexts[choice]));
 }
 
 void EventsConfigPage::BtDesanalogClick()
@@ -186,7 +186,7 @@ void EventsConfigPage::RadioGroup2Click()
     const int choice = m_radioGroup2.checkedId();
     if (choice < 0 || choice >= int(InputTexts[input].size()))
         return;
-    m_ui->MemoDesinpd->setPlainText(m_context->settings().text(InputTexts[input][choice]));
+    showStoredText(m_inputEditor, m_context->settings().bytes(InputTexts[input][choice]));
 }
 
 void EventsConfigPage::BtDesinpdClick()
@@ -223,10 +223,18 @@ void EventsConfigPage::unlock(const NotificationEditor &editor)
     editor.save->setEnabled(true);
 }
 
+void EventsConfigPage::showStoredText(NotificationEditor &editor, const QByteArray &stored)
+{
+    editor.memo->setPlainText(QString::fromUtf8(stored));
+    editor.preset = {stored, editor.memo->document()->toRawText()};
+}
+
 void EventsConfigPage::saveNotification(const NotificationEditor &editor)
 {
     // The empty test comes first, so an empty memo never asks to connect.
-    const QString text = memoText(editor.memo);
+    const QString shown = editor.memo->document()->toRawText();
+    const QByteArray text =
+        shown == editor.preset.shown ? editor.preset.bytes : memoText(editor.memo).toUtf8();
     if (text.isEmpty()) {
         Dialogs::notice(m_context->dialogParent(), NoTextMessage);
         return;
@@ -234,7 +242,7 @@ void EventsConfigPage::saveNotification(const NotificationEditor &editor)
     if (!m_context->connectionGuard())
         return;
     m_context->sendLine(editor.command(selectedRow(editor.list) + editor.listBase,
-                                       editor.choices->checkedId(), text.toUtf8()));
+                                       editor.choices->checkedId(), text));
     editor.memo->clear();
     editor.memo->setEnabled(false);
     editor.save->setEnabled(false);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/preset.h"
+
 #include <QButtonGroup>
 #include <QByteArray>
 #include <QByteArrayView>
@@ -53,6 +55,9 @@ private:
         // Commands::analogNotification or Commands::inputNotification.
         QByteArray (*command)(int item, int choice, QByteArrayView text);
         int listBase; // added to the list's item index to give the command's number
+        // The stored text last shown in the memo, as the memo holds it; saved unchanged, it
+        // goes out as the stored bytes.
+        Preset preset;
     };
 
     // A check group of the four logic inputs and the commands that carry its ticked and
@@ -78,6 +83,7 @@ private:
 
     void askAndSend(const QString &prompt, QByteArray (*command)(QByteArrayView value));
     static void unlock(const NotificationEditor &editor);
+    static void showStoredText(NotificationEditor &editor, const QByteArray &stored);
     void saveNotification(const NotificationEditor &editor);
     void sendInputGroup(const InputGroupCommand &group);
 

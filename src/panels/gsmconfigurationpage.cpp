@@ -50,17 +50,19 @@ void GsmConfigurationPage::attach(PanelContext *context)
     }
 }
 
-void GsmConfigurationPage::setGprsText(int part, const QString &text)
+void GsmConfigurationPage::setGprsPart(int part, const QByteArray &value)
 {
     QLineEdit *const fields[] = {m_ui->EdAPN, m_ui->EdUser, m_ui->EdPWD};
-    if (part >= 0 && part < int(std::size(fields)))
-        fields[part]->setText(text);
+    if (part < 0 || part >= int(std::size(fields)))
+        return;
+    m_gprs[std::size_t(part)] = Preset::of(value);
+    fields[part]->setText(m_gprs[std::size_t(part)].shown);
 }
 
-void GsmConfigurationPage::showGprsTexts(const QStringList &texts)
+void GsmConfigurationPage::showGprsParts(const QList<QByteArray> &parts)
 {
-    for (int part = 0; part < texts.size(); ++part)
-        setGprsText(part, texts.at(part));
+    for (int part = 0; part < parts.size(); ++part)
+        setGprsPart(part, parts.at(part));
 }
 
 void GsmConfigurationPage::WprowadzPINClick()
@@ -68,10 +70,10 @@ void GsmConfigurationPage::WprowadzPINClick()
     if (!m_context->connectionGuard())
         return;
     // Masked, preset included; Cancel returns the preset, so the current PIN goes out again.
-    const QString pin =
-        Dialogs::inputText(m_context->dialogParent(), Caption, QStringLiteral("Wprowadź PIN:"),
-                           m_context->settings().text(SettingsField::PIN), true);
-    m_context->sendLine(Commands::pin(pin.toUtf8()));
+    const QByteArray pin =
+        Dialogs::inputBytes(m_context->dialogParent(), Caption, QStringLiteral("Wprowadź PIN:"),
+                            m_context->settings().view(SettingsField::PIN), true);
+    m_context->sendLine(Commands::pin(pin));
 }
 
 // confirm=1: the controller answers reboot, on and off with a confirming SMS.
@@ -102,8 +104,9 @@ void GsmConfigurationPage::BtAPNClick()
     // The controller's order is access point, user name, password, although the password field
     // sits between the other two on the page. Quotes and commas inside a value go out as they
     // are: the controller's format has no escapes.
-    m_context->sendLine(Commands::gprsAccess(
-        m_ui->EdAPN->text().toUtf8(), m_ui->EdUser->text().toUtf8(), m_ui->EdPWD->text().toUtf8()));
+    m_context->sendLine(Commands::gprsAccess(m_gprs[0].outgoing(m_ui->EdAPN->text()),
+                                             m_gprs[1].outgoing(m_ui->EdUser->text()),
+                                             m_gprs[2].outgoing(m_ui->EdPWD->text())));
 }
 
 void GsmConfigurationPage::cudsClick()

@@ -1,8 +1,12 @@
 #pragma once
 
-#include <QStringList>
+#include "gui/preset.h"
+
+#include <QByteArray>
+#include <QList>
 #include <QWidget>
 
+#include <array>
 #include <memory>
 
 namespace Ui {
@@ -27,10 +31,11 @@ public:
     void attach(PanelContext *context);
 
     // One part of the settings dump's GPRS value, in the dump's order: 0 access point
-    // (EdAPN), 1 user name (EdUser), 2 password (EdPWD). Other parts are ignored.
-    void setGprsText(int part, const QString &text);
+    // (EdAPN), 1 user name (EdUser), 2 password (EdPWD). Other parts are ignored. A field
+    // still showing its part unchanged sends the part's own bytes.
+    void setGprsPart(int part, const QByteArray &value);
     // The parts the dump had, from the first on; fields past the last part keep their text.
-    void showGprsTexts(const QStringList &texts);
+    void showGprsParts(const QList<QByteArray> &parts);
 
     // The top bar's cuds button: asks for an operator service code and sends it. The window
     // connects the button to it like any handler.
@@ -46,4 +51,5 @@ private:
 
     std::unique_ptr<Ui::GsmConfigurationPage> m_ui;
     PanelContext *m_context = nullptr;
+    std::array<Preset, 3> m_gprs; // EdAPN, EdUser, EdPWD
 };

@@ -42,10 +42,16 @@ void NumbersSettingsPage::attach(PanelContext *context)
     onSignal(m_ui->Zastosuj, &QPushButton::clicked, this, [this] { ZastosujClick(); });
 }
 
-void NumbersSettingsPage::showNumbers(const QStringList &entries)
+void NumbersSettingsPage::showNumbers(const QList<QByteArray> &entries)
 {
+    m_numbers.clear();
+    QStringList shown;
+    for (const QByteArray &entry : entries) {
+        m_numbers.append(Preset::of(entry));
+        shown.append(m_numbers.last().shown);
+    }
     m_ui->ListBoxNumRead1->clear();
-    m_ui->ListBoxNumRead1->addItems(entries);
+    m_ui->ListBoxNumRead1->addItems(shown);
     m_ui->ListBoxNumRead1->setCurrentRow(-1);
 }
 
@@ -61,7 +67,8 @@ void NumbersSettingsPage::EdytujNumerClick()
     const int entry = selectedEntry();
     if (entry < 0)
         return;
-    m_ui->Edit1->setText(m_ui->ListBoxNumRead1->item(entry)->text());
+    m_edited = m_numbers.value(entry);
+    m_ui->Edit1->setText(m_edited.shown);
     m_ui->ZapiszNumer->setEnabled(true);
     m_ui->Edit1->setFocus();
 }
@@ -75,7 +82,8 @@ void NumbersSettingsPage::ZapiszNumerClick()
     if (!m_context->connectionGuard())
         return;
     // No selection gives slot 0; the controller decides what to make of it.
-    m_context->sendLine(Commands::number(selectedEntry() + 1, m_ui->Edit1->text().toUtf8()));
+    m_context->sendLine(
+        Commands::number(selectedEntry() + 1, m_edited.outgoing(m_ui->Edit1->text())));
     // The page change of the active (this) page asks for the list again.
     m_context->PageControlChange();
     m_ui->Edit1->clear();
@@ -93,10 +101,11 @@ void NumbersSettingsPage::IloscNumerowClick()
     if (!m_context->connectionGuard())
         return;
     // Cancel gives back the preset, the controller's current count, which is then sent.
-    const QString count = Dialogs::inputText(m_context->dialogParent(), QStringLiteral("Quellnode"),
-                                             QStringLiteral("Wprowadź ilość numerów od 1 do 4:"),
-                                             m_context->settings().text(SettingsField::ACNUMBER));
-    m_context->sendLine(Commands::notifiedCount(count.toUtf8()));
+    const QByteArray count =
+        Dialogs::inputBytes(m_context->dialogParent(), QStringLiteral("Quellnode"),
+                            QStringLiteral("Wprowadź ilość numerów od 1 do 4:"),
+                            m_context->settings().view(SettingsField::ACNUMBER));
+    m_context->sendLine(Commands::notifiedCount(count));
 }
 
 void NumbersSettingsPage::OUTxItemClick(int /*index*/)
@@ -113,8 +122,8 @@ void NumbersSettingsPage::ZastosujClick()
         if (!radio->isChecked())
             continue;
         // Without a ticked output, or a reboot without a delay, the command is incomplete.
-        const QByteArray command = Commands::callReaction(reaction, tickedIndices(m_outputs),
-                                                          m_context->rebootDelayText().toUtf8());
+        const QByteArray command =
+            Commands::callReaction(reaction, tickedIndices(m_outputs), m_context->rebootDelay());
         if (!command.isEmpty())
             m_callStr = command;
         break;

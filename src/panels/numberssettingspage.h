@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/preset.h"
 #include "protocol/commands.h"
 
 #include <QByteArray>
@@ -33,8 +34,9 @@ public:
     void attach(PanelContext *context);
 
     // The number list: entry i stands for slot i + 1 (an empty slot is a single blank).
-    // Replaces the list; afterwards no entry is selected.
-    void showNumbers(const QStringList &entries);
+    // Replaces the list; afterwards no entry is selected. An entry taken into Edit1 and sent
+    // back unchanged goes out as its own bytes.
+    void showNumbers(const QList<QByteArray> &entries);
 
 private:
     static constexpr int OutputCount = 5;
@@ -54,6 +56,8 @@ private:
     std::array<QCheckBox *, OutputCount> m_outputs{};
     std::array<std::pair<QRadioButton *, CallReaction>, 3> m_reactions{};
     PanelContext *m_context = nullptr;
+    QList<Preset> m_numbers;
+    Preset m_edited; // the entry last taken into Edit1
     // The last complete call command built by Zastosuj, kept for the whole run: a press
     // with incomplete choices sends it again.
     QByteArray m_callStr;

@@ -53,8 +53,9 @@ public:
     virtual void setClearButtonEnabled(bool enabled) = 0;
     // Empties the console.
     virtual void clearConsole() = 0;
-    // The reboot delay field EdTime1 of the Control panel, also read by the Numbers page.
-    virtual QString rebootDelayText() const = 0;
+    // What the reboot delay field EdTime1 of the Control panel sends; the Numbers page's
+    // incoming-call reaction uses it too.
+    virtual QByteArray rebootDelay() const = 0;
     // Parent for the pages' dialogs.
     virtual QWidget *dialogParent() = 0;
 

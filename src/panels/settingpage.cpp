@@ -51,9 +51,10 @@ void SettingPage::attach(PanelContext *context)
     }
 }
 
-void SettingPage::setUrlText(const QString &text)
+void SettingPage::setUrl(const QByteArray &url)
 {
-    m_ui->EdURL->setText(text);
+    m_url = Preset::of(url);
+    m_ui->EdURL->setText(m_url.shown);
 }
 
 void SettingPage::ZmienNazweClick()
@@ -61,10 +62,10 @@ void SettingPage::ZmienNazweClick()
     if (!m_context->connectionGuard())
         return;
     // Cancel returns the preset, so a cancelled dialog sends the current name again.
-    const QString name = Dialogs::inputText(m_context->dialogParent(), Caption,
-                                            QStringLiteral("Wprowadź nazwę urządzenia:"),
-                                            m_context->settings().text(SettingsField::NAME));
-    m_context->sendLine(Commands::name(name.toUtf8()));
+    const QByteArray name = Dialogs::inputBytes(m_context->dialogParent(), Caption,
+                                                QStringLiteral("Wprowadź nazwę urządzenia:"),
+                                                m_context->settings().view(SettingsField::NAME));
+    m_context->sendLine(Commands::name(name));
 }
 
 void SettingPage::ZmienKodAutoryzacjiClick()
@@ -104,7 +105,7 @@ void SettingPage::httpver11Click()
 void SettingPage::UstawURLClick()
 {
     if (m_context->connectionGuard())
-        m_context->sendLine(Commands::httpUrl(m_ui->EdURL->text().toUtf8()));
+        m_context->sendLine(Commands::httpUrl(m_url.outgoing(m_ui->EdURL->text())));
 }
 
 void SettingPage::BthttpautosendClick()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/preset.h"
+
 #include <QWidget>
 
 #include <memory>
@@ -26,7 +28,8 @@ public:
     void attach(PanelContext *context);
 
     // The URL of the latest settings dump replaces whatever the user typed into EdURL.
-    void setUrlText(const QString &text);
+    // EdURL, from the settings dump; sent back as these bytes while it shows them unchanged.
+    void setUrl(const QByteArray &url);
 
 private:
     void ZmienNazweClick();
@@ -43,4 +46,5 @@ private:
 
     std::unique_ptr<Ui::SettingPage> m_ui;
     PanelContext *m_context = nullptr;
+    Preset m_url;
 };

@@ -47,11 +47,11 @@ Outcome apply(Settings &settings, const QList<QByteArray> &items)
             outcome.errorText = missingGprsPartText(k);
             return outcome;
         }
-        outcome.gprsTexts.append(QString::fromUtf8(parts[k]));
+        outcome.gprsParts.append(parts[k]);
     }
 
-    outcome.urlText = settings.text(SettingsField::HTTPURL);
-    outcome.delayText = settings.text(SettingsField::TIME);
+    outcome.url = settings.bytes(SettingsField::HTTPURL);
+    outcome.delay = settings.bytes(SettingsField::TIME);
     return outcome;
 }
 

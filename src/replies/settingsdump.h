@@ -5,7 +5,6 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
-#include <QStringList>
 
 #include <optional>
 
@@ -19,12 +18,12 @@ struct Outcome
 {
     // Fields VERSION onwards (in SettingsField order) that now hold the dump's items.
     int storedFields = 0;
-    // Texts for EdAPN, EdUser and EdPWD, in this order. Fewer than three when the GPRS value
-    // has fewer parts: the fields from the first missing part on keep their text.
-    QStringList gprsTexts;
-    // Texts for EdURL and EdTime1: present only when everything before succeeded.
-    std::optional<QString> urlText;
-    std::optional<QString> delayText;
+    // Values for EdAPN, EdUser and EdPWD, in this order, as bytes. Fewer than three when the
+    // GPRS value has fewer parts: the fields from the first missing part on keep their text.
+    QList<QByteArray> gprsParts;
+    // Values for EdURL and EdTime1: present only when everything before succeeded.
+    std::optional<QByteArray> url;
+    std::optional<QByteArray> delay;
     // Not empty when an entry was missing: report it through the application-wide error
     // handler once the texts above are set. Nothing else of this dump is done.
     QString errorText;

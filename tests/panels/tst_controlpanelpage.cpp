@@ -315,11 +315,11 @@ void TestControlPanelPage::readingFillsTableAndTicksSilently()
 
 void TestControlPanelPage::delayTextIsEdTime1()
 {
-    QCOMPARE(m_page->delayText(), QStringLiteral("3"));
-    m_page->setDelayText(QStringLiteral("25"));
+    QCOMPARE(m_page->delay(), QByteArray("3"));
+    m_page->setDelay("25");
     QCOMPARE(child<QLineEdit>("EdTime1")->text(), QStringLiteral("25"));
     child<QLineEdit>("EdTime1")->setText(QStringLiteral(" 7"));
-    QCOMPARE(m_page->delayText(), QStringLiteral(" 7"));
+    QCOMPARE(m_page->delay(), QByteArray(" 7"));
 }
 
 // Each row: changes of AutoRefresh, each with the port open or the guard declined, and what

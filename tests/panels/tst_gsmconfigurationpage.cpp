@@ -292,13 +292,13 @@ void TestGsmConfigurationPage::dumpGprsPartsReplaceTypedText()
     QTest::keyClicks(f.edit("EdPWD"), QStringLiteral("p"));
 
     // A dump whose GPRS value stopped after two parts leaves the password as typed.
-    f.page.showGprsTexts({QStringLiteral("internet"), QStringLiteral("jan")});
+    f.page.showGprsParts({"internet", "jan"});
     f.button(QStringLiteral("BtAPN"))->click();
     QCOMPARE(f.context.wire, QByteArray("gprsapn=\"internet\",\"jan\",\"p\"\r\n"));
 
     f.context.wire.clear();
-    f.page.setGprsText(2, QStringLiteral("tajne"));
-    f.page.setGprsText(3, QStringLiteral("ignored"));
+    f.page.setGprsPart(2, "tajne");
+    f.page.setGprsPart(3, "ignored");
     f.button(QStringLiteral("BtAPN"))->click();
     QCOMPARE(f.context.wire, QByteArray("gprsapn=\"internet\",\"jan\",\"tajne\"\r\n"));
 }

@@ -126,7 +126,7 @@ void TestNumbersSettingsPage::wire_data()
     QTest::addColumn<QStringList>("dialogs");
     QTest::addColumn<int>("pageChanges");
 
-    const QStringList numbers = {"111", " ", "333"};
+    const QList<QByteArray> numbers = {"111", " ", "333"};
     const QString acPrompt = QStringLiteral("Wprowadź ilość numerów od 1 do 4:");
 
     QTest::newRow("number: slot 3 edited to 555, then list request")
@@ -196,14 +196,14 @@ void TestNumbersSettingsPage::wire_data()
     }) << QByteArray() << QStringList() << 0;
 
     QTest::newRow("call: reboot OUT1 OUT2 with delay 5") << Action([](Fixture &f) {
-        f.context.delay = QStringLiteral("5");
+        f.context.delay = "5";
         f.choose(0);
         f.clickOutputs({1, 2});
         f.press("Zastosuj");
     }) << QByteArray("call=reboot=1,2,t5\r\n") << QStringList()
                                                          << 0;
     QTest::newRow("call: reboot delay with a blank sent as typed") << Action([](Fixture &f) {
-        f.context.delay = QStringLiteral(" 5s");
+        f.context.delay = " 5s";
         f.choose(0);
         f.clickOutputs({0});
         f.press("Zastosuj");
@@ -393,7 +393,7 @@ void TestNumbersSettingsPage::numberListReplacesEntriesUnselected()
     QCOMPARE(f.list()->item(0)->text(), QStringLiteral("444"));
     QCOMPARE(f.list()->item(1)->text(), QStringLiteral(" "));
     QVERIFY(f.list()->selectedItems().isEmpty());
-    f.page.showNumbers({QString()});
+    f.page.showNumbers({QByteArray()});
     QCOMPARE(f.list()->count(), 1);
     QCOMPARE(f.list()->item(0)->text(), QString());
 }

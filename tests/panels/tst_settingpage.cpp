@@ -276,7 +276,7 @@ void TestSettingPage::dumpUrlReplacesTypedText()
 {
     Fixture f;
     QTest::keyClicks(f.url(), QStringLiteral("typed by the user"));
-    f.page.setUrlText(QStringLiteral("http://quellnode.example/log.php?id=7"));
+    f.page.setUrl("http://quellnode.example/log.php?id=7");
     f.button(QStringLiteral("UstawURL"))->click();
     QCOMPARE(f.context.wire, QByteArray("httpurl=http://quellnode.example/log.php?id=7\r\n"));
 }

@@ -239,12 +239,12 @@ void TestReplyScanner::settingsDump()
     QCOMPARE(outcome.failed(), !error.isEmpty());
     if (outcome.failed())
         QVERIFY2(outcome.errorText.contains(error), qPrintable(outcome.errorText));
-    QCOMPARE(outcome.gprsTexts, gprs);
-    QCOMPARE(outcome.urlText.has_value(), !urlAndDelay.isEmpty());
-    QCOMPARE(outcome.delayText.has_value(), !urlAndDelay.isEmpty());
+    QCOMPARE(ReplyScanner::decodeItems(outcome.gprsParts), gprs);
+    QCOMPARE(outcome.url.has_value(), !urlAndDelay.isEmpty());
+    QCOMPARE(outcome.delay.has_value(), !urlAndDelay.isEmpty());
     if (!urlAndDelay.isEmpty()) {
-        QCOMPARE(*outcome.urlText, urlAndDelay[0]);
-        QCOMPARE(*outcome.delayText, urlAndDelay[1]);
+        QCOMPARE(*outcome.url, urlAndDelay[0].toUtf8());
+        QCOMPARE(*outcome.delay, urlAndDelay[1].toUtf8());
     }
 }
 

@@ -26,7 +26,7 @@ public:
     int activePage = 0;
     bool clearEnabled = true;
     int clearConsoleCalls = 0;
-    QString delay = QStringLiteral("3");
+    QByteArray delay = "3";
     Settings record;
     QWidget parent;
 
@@ -43,7 +43,7 @@ public:
     const Settings &settings() const override { return record; }
     void setClearButtonEnabled(bool enabled) override { clearEnabled = enabled; }
     void clearConsole() override { ++clearConsoleCalls; }
-    QString rebootDelayText() const override { return delay; }
+    QByteArray rebootDelay() const override { return delay; }
     QWidget *dialogParent() override { return &parent; }
 
 private:
