@@ -76,13 +76,15 @@ EventsConfigPage::EventsConfigPage(QWidget *parent)
                       m_ui->MemoDesanalog,
                       m_ui->BtDesanalog,
                       &Commands::analogNotification,
-                      0};
+                      0,
+                      {}};
     m_inputEditor = {m_ui->ListBox2,
                      &m_radioGroup2,
                      m_ui->MemoDesinpd,
                      m_ui->BtDesinpd,
                      &Commands::inputNotification,
-                     1};
+                     1,
+                     {}};
 
     m_activeLevel = {{m_ui->UpDownPD_0, m_ui->UpDownPD_1, m_ui->UpDownPD_2, m_ui->UpDownPD_3},
                      &Commands::activeLevels};

@@ -46,6 +46,41 @@ private:
     }
 
 private slots:
+    // One contract for every walk over the bytes: a character is always decoded, a sequence
+    // cut off at the end included (U+FFFD), and the view counts such a tail as one byte.
+    void decodingEveryTail_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("shownLength");
+        QTest::addColumn<uint>("codePoint");
+        QTest::newRow("ascii") << QByteArray("a") << 1 << 1 << uint('a');
+        QTest::newRow("two-byte letter") << QByteArray("\xc5\x81") << 2 << 2 << 0x141u;
+        QTest::newRow("lead byte alone at the end") << QByteArray("\xc5") << 0 << 1 << 0xfffdu;
+        QTest::newRow("three-byte sequence cut after two")
+            << QByteArray("\xe2\x82") << 0 << 1 << 0xfffdu;
+        QTest::newRow("four-byte sequence cut after three")
+            << QByteArray("\xf0\x9f\x98") << 0 << 1 << 0xfffdu;
+        QTest::newRow("lead byte before ascii") << QByteArray("\xc5" "a") << 1 << 1 << 0xfffdu;
+        QTest::newRow("stray continuation byte") << QByteArray("\x81") << 1 << 1 << 0xfffdu;
+        QTest::newRow("byte of another encoding") << QByteArray("\xb3o") << 1 << 1 << 0xfffdu;
+    }
+    void decodingEveryTail()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, length);
+        QFETCH(int, shownLength);
+        QFETCH(uint, codePoint);
+        const char *begin = bytes.constData();
+        const char *end = begin + bytes.size();
+        char32_t cp = 0x12345; // never a decoder's answer
+        QCOMPARE(LineLayout::decodeChar(begin, end, &cp), length);
+        QCOMPARE(uint(cp), codePoint);
+        cp = 0x12345;
+        QCOMPARE(LineLayout::decodeShown(begin, end, &cp), shownLength);
+        QCOMPARE(uint(cp), codePoint);
+    }
+
     void indexAcrossBlocks()
     {
         LineIndex index;

@@ -1,0 +1,108 @@
+#include "link/consolefile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// Saving the console writes its exact bytes; a failure says why and leaves what was there.
+class TestConsoleFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void writesExactBytes();
+    void replacesAnExistingFile();
+    void failureSaysWhy();
+    void writesInPlaceInAFolderTheUserMayNotWrite();
+};
+
+namespace {
+
+const QByteArray Bytes("line\r\nbare cr\rbare lf\n\xff\xfe invalid, \xc5\x81 and no end", 44);
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+} // namespace
+
+void TestConsoleFile::writesExactBytes()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("console.log");
+    QString error;
+    QVERIFY(ConsoleFile::save(Bytes, path, &error));
+    QCOMPARE(contents(path), Bytes);
+}
+
+void TestConsoleFile::replacesAnExistingFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("console.log");
+    QVERIFY(ConsoleFile::save(QByteArray(10000, 'x'), path, nullptr));
+    QVERIFY(ConsoleFile::save(Bytes, path, nullptr));
+    QCOMPARE(contents(path), Bytes);
+}
+
+void TestConsoleFile::failureSaysWhy()
+{
+    QTemporaryDir dir;
+    QString error;
+    QVERIFY(!ConsoleFile::save(Bytes, dir.filePath("no-such-folder/console.log"), &error));
+    QVERIFY(!error.isEmpty());
+}
+
+// A file the user may write, in a folder where the user may not create files (a shared log
+// folder, say): the file is written in place, since nothing can be made beside it. Root may
+// create files anywhere, so as root the save runs in a child process as the user "nobody".
+void TestConsoleFile::writesInPlaceInAFolderTheUserMayNotWrite()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("shared");
+    QVERIFY(QDir().mkdir(folder));
+    const QString path = folder + "/console.log";
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("an older console, longer than the new one, all of it replaced");
+    }
+    const QByteArray folderName = QFile::encodeName(folder);
+    const QByteArray pathName = QFile::encodeName(path);
+    QVERIFY(::chmod(pathName.constData(), 0666) == 0);
+
+    if (::geteuid() != 0) {
+        QVERIFY(::chmod(folderName.constData(), 0555) == 0);
+        QString error;
+        const bool saved = ConsoleFile::save(Bytes, path, &error);
+        ::chmod(folderName.constData(), 0755);
+        QVERIFY2(saved, qPrintable(error));
+    } else {
+        const passwd *nobody = ::getpwnam("nobody");
+        QVERIFY2(nobody, "this test needs the user nobody");
+        QVERIFY(::chmod(dir.path().toLocal8Bit().constData(), 0755) == 0);
+        QVERIFY(::chmod(folderName.constData(), 0755) == 0); // owned by root: nobody may not
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            if (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0)
+                ::_exit(2);
+            ::_exit(ConsoleFile::save(Bytes, path, nullptr) ? 0 : 1);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+    }
+    QCOMPARE(contents(path), Bytes);
+}
+
+QTEST_GUILESS_MAIN(TestConsoleFile)
+#include "tst_consolefile.moc"
