@@ -2,8 +2,7 @@
 // the text or change it, must give the same result as the straightforward copy-and-reverse
 // scanner, and applying what it found must keep its promises to the main window.
 
-#include "replies/scannerbaseline.h"
-
+#include "reference/copyreversescanner.h"
 #include "replies/inputreading.h"
 #include "replies/replyscanner.h"
 #include "replies/settings.h"
@@ -64,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     const ReplyScanner::Result result = ReplyScanner::scan(console);
     check(console == QByteArrayView(before), "the console text changed");
-    check(ScannerBaseline::sameResult(result, ScannerBaseline::scan(console)),
+    check(CopyReverseScanner::sameResult(result, CopyReverseScanner::scan(console)),
           "result differs from the copy-and-reverse scanner");
     check(!(result.settingsItems && result.inputItems), "dump and reading both matched");
     check(!(result.settingsItems && (result.loginPrompt || result.numberItems)),
