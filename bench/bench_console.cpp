@@ -4,13 +4,13 @@
 // console, as the yardstick.
 
 #include "console/consoleview.h"
-#include "consoletext.h"
 #include "link/consolebuffer.h"
+#include "support/consoletext.h"
+#include "support/resources.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QImage>
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
@@ -51,18 +51,6 @@ std::vector<Shape> allShapes()
         {"words", "no line break, words between blanks", words(kPatternSize, true)},
         {"solid", "no line break and no blank", words(kPatternSize, false)},
     };
-}
-
-double residentMiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
-    }
-    return -1;
 }
 
 struct FeedResult
@@ -150,7 +138,7 @@ void benchView(const Shape &shape, qint64 total)
     view.resize(743, 232); // the console's size in the main window
     view.show();
     QCoreApplication::processEvents();
-    const double baseMiB = residentMiB();
+    const double baseMiB = Resources::residentMiB();
 
     const FeedResult result = feed(shape, total, [&](QByteArrayView chunk) {
         buffer.append(chunk);
@@ -158,7 +146,7 @@ void benchView(const Shape &shape, qint64 total)
     });
     printFeed("view", shape, total, result);
 
-    const double rssMiB = residentMiB();
+    const double rssMiB = Resources::residentMiB();
     std::printf("             rows %lld, index %.1f MiB (%.2f B/row), RSS %.1f MiB "
                 "(%.1f at start; %.3f B per console byte above it)\n",
                 static_cast<long long>(view.rowCount()), double(view.indexMemoryUsage()) / 1048576,

@@ -16,52 +16,38 @@
 
 #include "app/tformprogram.h"
 #include "console/consoleview.h"
-#include "consoletext.h"
-#include "pseudoterminal.h"
+#include "receivefigures.h"
+#include "support/childrun.h"
+#include "support/chunkrecorder.h"
+#include "support/consoletext.h"
+#include "support/linefloor.h"
+#include "support/linewriter.h"
+#include "support/paintafterjumps.h"
+#include "support/plaintextconsole.h"
+#include "support/resources.h"
+#include "support/timedapplication.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QCommandLineParser>
-#include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QLabel>
-#include <QMap>
-#include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
-#include <QRandomGenerator>
-#include <QScrollBar>
-#include <QSerialPort>
-#include <QSocketNotifier>
 #include <QTabWidget>
-#include <QTextCursor>
 #include <QThread>
 #include <QTimer>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <vector>
-
-#include <ctime>
-#include <sys/resource.h>
 
 namespace {
 
 // 115200 baud, 8N1: ten bit times a byte.
 constexpr double kLineRate = 115200.0 / 10;
-// The controller's side hands the line this much at a time; the kernel keeps the rest back
-// until the reader catches up, as a real line would.
-constexpr qsizetype kWriteBlock = 64 * 1024;
-// Per-chunk figures are kept per thousandth of the run (at most a megabyte, at least a few
-// chunks), so that a gigabyte run needs a few kilobytes of counters instead of a record per
-// chunk.
-constexpr qint64 kMaxBucketBytes = 1000 * 1000;
-constexpr qint64 kMinBucketBytes = 4096;
 // The windows compared: chunks received while the console held 1 to 3 MB, and the last 2 MB
 // (proportionally less in shorter runs).
 constexpr qint64 kStartWindowFrom = 1000 * 1000;
@@ -103,422 +89,33 @@ QByteArray pattern(const Shape &shape)
     return words(kPatternSize, name == "words");
 }
 
-// ---- process figures ---------------------------------------------------------------------
+// ---- one run, in the child ---------------------------------------------------------------
 
-double statusMiB(const char *field)
+// What a run feeds: the program's console, the QPlainTextEdit yardstick, or the bare line.
+enum class Target
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').first().toDouble() / 1024;
-    }
-    return -1;
-}
-
-double residentMiB()
-{
-    return statusMiB("VmRSS:");
-}
-
-double availableMiB()
-{
-    QFile info(QStringLiteral("/proc/meminfo"));
-    if (!info.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : info.readAll().split('\n')) {
-        if (line.startsWith("MemAvailable:"))
-            return line.mid(13).trimmed().split(' ').first().toDouble() / 1024;
-    }
-    return -1;
-}
-
-// The machine's one-minute load average: the figures are wall-clock figures, and other
-// programs on a shared machine take their share of the cores.
-QString loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("?");
-    return QString::fromLatin1(file.readAll().split(' ').value(0));
-}
-
-double cpuSeconds(int who = RUSAGE_SELF)
-{
-    rusage usage{};
-    getrusage(who, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// CPU time of the calling thread: unlike the wall clock it does not count the time the
-// scheduler gives to other programs on a busy machine.
-qint64 threadCpuNs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
-// ---- event timing ------------------------------------------------------------------------
-
-// Where the time of the event loop goes. Only outermost events are timed, each once.
-enum class Work
-{
-    Receive,
-    Write,
-    Display,
-    Other,
-    Count
+    Console,
+    PlainText,
+    Floor,
 };
 
-// Times every event the application dispatches, sorted by what it is. A received chunk is one
-// read notification of the serial port: QSerialPort reads what the line holds and emits
-// readyRead, and the whole receive path (link, buffer, view's row index, scanner) runs
-// inside it. The display work (the view's coalescing timer, scroll bar, paint) runs in timer
-// and update events of its own.
-class TimedApplication : public QApplication
+const char *const kTargetNames[] = {"console", "plaintext", "floor"};
+
+std::optional<Target> findTarget(const QString &name)
 {
-public:
-    using QApplication::QApplication;
-
-    bool notify(QObject *receiver, QEvent *event) override
-    {
-        // The line writer's thread dispatches through here too; only the window's is timed.
-        if (QThread::currentThread() != thread())
-            return QApplication::notify(receiver, event);
-        if (m_depth > 0 || !m_recording)
-            return nested(receiver, event);
-        const Work work = classify(receiver, event);
-        // Every few chunks the thread's CPU time is read as well. The call costs about as
-        // much as a tenth of a chunk here, too much for every chunk.
-        const bool sampleCpu = work == Work::Receive && m_receives++ % kCpuSampleEvery == 0;
-        const qint64 cpuBefore = sampleCpu ? threadCpuNs() : 0;
-        QElapsedTimer timer;
-        timer.start();
-        const bool result = nested(receiver, event);
-        const qint64 ns = timer.nsecsElapsed();
-        const qint64 cpuNs = sampleCpu ? threadCpuNs() - cpuBefore : -1;
-        m_ns[int(work)] += ns;
-        ++m_events[int(work)];
-        if (work == Work::Receive && m_onReceive)
-            m_onReceive(ns, cpuNs);
-        return result;
-    }
-
-    void setWriter(const QObject *writer) { m_writer = writer; }
-    void setRecording(bool on) { m_recording = on; }
-    // Called after each read notification of the serial port with its duration and, for
-    // every few, the CPU time the thread spent in it (-1 for the others).
-    void setReceiveHook(std::function<void(qint64, qint64)> hook) { m_onReceive = std::move(hook); }
-    qint64 nanoseconds(Work work) const { return m_ns[int(work)]; }
-    qint64 events(Work work) const { return m_events[int(work)]; }
-
-private:
-    bool nested(QObject *receiver, QEvent *event)
-    {
-        struct Depth
-        {
-            int &depth;
-            explicit Depth(int &d) : depth(d) { ++depth; }
-            ~Depth() { --depth; }
-        } depth(m_depth);
-        return QApplication::notify(receiver, event);
-    }
-
-    Work classify(QObject *receiver, QEvent *event) const
-    {
-        switch (event->type()) {
-        case QEvent::SockAct:
-            if (receiver->parent() == m_writer)
-                return Work::Write;
-            if (qobject_cast<QSerialPort *>(receiver->parent()))
-                return Work::Receive;
-            return Work::Other;
-        case QEvent::Timer:
-        case QEvent::UpdateRequest:
-        case QEvent::UpdateLater:
-        case QEvent::Paint:
-            return Work::Display;
-        default:
-            return Work::Other;
-        }
-    }
-
-    int m_depth = 0;
-    bool m_recording = false;
-    const QObject *m_writer = nullptr;
-    static constexpr qint64 kCpuSampleEvery = 4;
-    qint64 m_receives = 0;
-    std::function<void(qint64, qint64)> m_onReceive;
-    qint64 m_ns[int(Work::Count)] = {};
-    qint64 m_events[int(Work::Count)] = {};
-};
-
-TimedApplication *timedApp()
-{
-    return static_cast<TimedApplication *>(QCoreApplication::instance());
+    for (int i = 0; i < int(std::size(kTargetNames)); ++i)
+        if (name == QLatin1String(kTargetNames[i]))
+            return Target(i);
+    return std::nullopt;
 }
 
-// ---- the controller's side ---------------------------------------------------------------
-
-// Keeps the line full: a new block goes out whenever everything written so far has been
-// taken by the kernel, so the reader always finds the line's buffer loaded.
-class Feeder : public QObject
+struct RunOptions
 {
-public:
-    Feeder(PseudoTerminal *pty, QByteArray pattern, qint64 total)
-        : m_pty(pty), m_pattern(std::move(pattern)), m_total(total)
-    {
-        // Queued: drained() comes from inside the terminal's own write loop.
-        connect(m_pty, &PseudoTerminal::drained, this, &Feeder::writeNext, Qt::QueuedConnection);
-    }
-
-    void start() { writeNext(); }
-
-private:
-    void writeNext()
-    {
-        if (m_written >= m_total || m_pty->pendingBytes() > 0)
-            return;
-        const qsizetype at = qsizetype(m_written % m_pattern.size());
-        const qsizetype length =
-            qsizetype(std::min<qint64>({kWriteBlock, m_pattern.size() - at, m_total - m_written}));
-        m_written += length;
-        m_pty->write(QByteArrayView(m_pattern).sliced(at, length));
-    }
-
-    PseudoTerminal *m_pty;
-    QByteArray m_pattern;
-    qint64 m_total;
-    qint64 m_written = 0;
-};
-
-// The controller's end of the line. By default it runs in a thread of its own, as the real
-// controller and the kernel's serial driver do their part outside the program's thread; with
-// sameThread its writes share the window's event loop (and are timed as "line writes").
-class LineWriter
-{
-public:
-    LineWriter(bool sameThread, QByteArray pattern, qint64 total)
-    {
-        m_pty = new PseudoTerminal;
-        m_feeder = new Feeder(m_pty, std::move(pattern), total);
-        if (!sameThread) {
-            m_thread = std::make_unique<QThread>();
-            m_thread->start();
-            m_pty->moveToThread(m_thread.get());
-            m_feeder->moveToThread(m_thread.get());
-        }
-        // Opened in its own thread: its socket notifiers belong there.
-        QMetaObject::invokeMethod(
-            m_pty, [this] { m_open = m_pty->open(&m_error); },
-            m_thread ? Qt::BlockingQueuedConnection : Qt::DirectConnection);
-    }
-    ~LineWriter()
-    {
-        if (m_thread) {
-            // Deleted in their thread, which runs the deferred deletions as it finishes.
-            m_feeder->deleteLater();
-            m_pty->deleteLater();
-            m_thread->quit();
-            m_thread->wait();
-        } else {
-            delete m_feeder;
-            delete m_pty;
-        }
-    }
-
-    bool isOpen() const { return m_open; }
-    QString error() const { return m_error; }
-    QString slavePath() const { return m_pty->slavePath(); }
-    const QObject *object() const { return m_pty; }
-    void start() { QMetaObject::invokeMethod(m_feeder, &Feeder::start, Qt::QueuedConnection); }
-
-private:
-    std::unique_ptr<QThread> m_thread;
-    PseudoTerminal *m_pty = nullptr;
-    Feeder *m_feeder = nullptr;
-    bool m_open = false;
-    QString m_error;
-};
-
-// ---- one run -----------------------------------------------------------------------------
-
-struct Bucket
-{
-    qint64 firstArrivalNs = -1;    // wall clock of the first chunk that starts in this bucket
-    qint64 firstArrivalCpuNs = -1; // the window's thread CPU time at that moment
-    qint64 receiveNs = 0;          // time inside the read notifications of these chunks
-    qint64 maxReceiveNs = 0;
-    qint64 chunks = 0;
-    qint64 bytes = 0;
-};
-
-// Times of single chunks, in steps of a quarter microsecond up to 5 ms and of 100 us up to
-// 2 s: the median is what a chunk costs, untouched by the moments another program on the
-// machine takes the core.
-class Histogram
-{
-public:
-    void add(qint64 ns)
-    {
-        const qint64 bin =
-            ns < kFineEndNs ? ns / kFineStepNs : kFineBins + (ns - kFineEndNs) / kCoarseStepNs;
-        ++m_bins[size_t(std::min<qint64>(bin, qint64(m_bins.size()) - 1))];
-        ++m_count;
-    }
-    double medianUs() const
-    {
-        qint64 seen = 0;
-        for (size_t i = 0; i < m_bins.size(); ++i) {
-            seen += m_bins[i];
-            if (m_count > 0 && 2 * seen >= m_count) {
-                const qint64 bin = qint64(i);
-                const double ns =
-                    bin < kFineBins ? (double(bin) + 0.5) * kFineStepNs
-                                    : kFineEndNs + (double(bin - kFineBins) + 0.5) * kCoarseStepNs;
-                return ns / 1000;
-            }
-        }
-        return 0;
-    }
-
-private:
-    static constexpr qint64 kFineStepNs = 250;
-    static constexpr qint64 kFineEndNs = 5000000;
-    static constexpr qint64 kFineBins = kFineEndNs / kFineStepNs;
-    static constexpr qint64 kCoarseStepNs = 100000;
-    std::vector<qint64> m_bins = std::vector<qint64>(size_t(kFineBins + 20000));
-    qint64 m_count = 0;
-};
-
-struct Window
-{
-    double medianChunkUs = 0;    // time inside one read notification, the median
-    double medianChunkCpuUs = 0; // the thread's CPU time in it, the median of a sample
-    double chunkUs = 0;          // the same, on average
-    double wallChunkUs = 0;      // wall clock per chunk, the loop's other work included
-    double cpuChunkUs = 0;       // the window thread's CPU time per chunk, all its work included
-    double chunkBytes = 0;
-    double maxChunkUs = 0;
-    double nsPerByte() const { return chunkBytes > 0 ? chunkUs * 1000 / chunkBytes : 0; }
-};
-
-// Per-chunk figures for the chunks that start in [from, to) of the console.
-class ChunkRecorder
-{
-public:
-    // The windows [from, to) of console offsets whose chunks' times are also kept one by one.
-    ChunkRecorder(qint64 total, std::vector<std::pair<qint64, qint64>> windows)
-        : m_bucketBytes(std::clamp(total / 1000, kMinBucketBytes, kMaxBucketBytes)),
-          m_buckets(size_t(total / m_bucketBytes + 2)), m_windows(std::move(windows)),
-          m_histograms(m_windows.size()), m_cpuHistograms(m_windows.size())
-    {
-    }
-
-    void start() { m_clock.start(); }
-    qint64 now() const { return m_clock.nsecsElapsed(); }
-
-    // A chunk of `bytes` was stored at `offset`; the hook below attributes the notification's
-    // time to the first chunk it delivered.
-    void chunk(qint64 offset, qint64 bytes)
-    {
-        if (m_pendingOffset < 0)
-            m_pendingOffset = offset;
-        m_pendingBytes += bytes;
-        ++m_chunks;
-    }
-    void notification(qint64 ns, qint64 cpuNs)
-    {
-        if (m_pendingOffset < 0)
-            return; // a read that delivered nothing (the hang-up check's poll, say)
-        Bucket &b = bucket(m_pendingOffset);
-        if (b.firstArrivalNs < 0) {
-            b.firstArrivalNs = now() - ns;
-            b.firstArrivalCpuNs = threadCpuNs();
-        }
-        b.receiveNs += ns;
-        b.maxReceiveNs = std::max(b.maxReceiveNs, ns);
-        ++b.chunks;
-        b.bytes += m_pendingBytes;
-        for (size_t w = 0; w < m_windows.size(); ++w)
-            if (m_pendingOffset >= m_windows[w].first && m_pendingOffset < m_windows[w].second) {
-                m_histograms[w].add(ns);
-                if (cpuNs >= 0)
-                    m_cpuHistograms[w].add(cpuNs);
-            }
-        m_pendingOffset = -1;
-        m_pendingBytes = 0;
-    }
-    void finish(qint64 doneNs, qint64 doneCpuNs)
-    {
-        m_doneNs = doneNs;
-        m_doneCpuNs = doneCpuNs;
-    }
-    qint64 chunks() const { return m_chunks; }
-
-    Window window(qint64 from, qint64 to) const
-    {
-        Window w;
-        for (size_t i = 0; i < m_windows.size(); ++i)
-            if (m_windows[i] == std::make_pair(from, to)) {
-                w.medianChunkUs = m_histograms[i].medianUs();
-                w.medianChunkCpuUs = m_cpuHistograms[i].medianUs();
-            }
-        const size_t first = size_t(from / m_bucketBytes);
-        const size_t last =
-            std::min(m_buckets.size(), size_t((to + m_bucketBytes - 1) / m_bucketBytes));
-        qint64 ns = 0;
-        qint64 chunks = 0;
-        qint64 bytes = 0;
-        qint64 maxNs = 0;
-        for (size_t i = first; i < last; ++i) {
-            ns += m_buckets[i].receiveNs;
-            chunks += m_buckets[i].chunks;
-            bytes += m_buckets[i].bytes;
-            maxNs = std::max(maxNs, m_buckets[i].maxReceiveNs);
-        }
-        if (chunks == 0)
-            return w;
-        w.chunkUs = double(ns) / double(chunks) / 1000;
-        w.chunkBytes = double(bytes) / double(chunks);
-        w.maxChunkUs = double(maxNs) / 1000;
-        const auto [begin, beginCpu] = arrival(first);
-        const auto [end, endCpu] = arrival(last);
-        if (begin >= 0 && end > begin) {
-            w.wallChunkUs = double(end - begin) / double(chunks) / 1000;
-            w.cpuChunkUs = double(endCpu - beginCpu) / double(chunks) / 1000;
-        }
-        return w;
-    }
-
-private:
-    Bucket &bucket(qint64 offset)
-    {
-        return m_buckets[std::min(m_buckets.size() - 1, size_t(offset / m_bucketBytes))];
-    }
-    // Wall clock and thread CPU time when the first chunk at or after the bucket arrived.
-    std::pair<qint64, qint64> arrival(size_t index) const
-    {
-        for (; index < m_buckets.size(); ++index)
-            if (m_buckets[index].firstArrivalNs >= 0)
-                return {m_buckets[index].firstArrivalNs, m_buckets[index].firstArrivalCpuNs};
-        return {m_doneNs, m_doneCpuNs};
-    }
-
-    qint64 m_bucketBytes;
-    std::vector<Bucket> m_buckets;
-    std::vector<std::pair<qint64, qint64>> m_windows;
-    std::vector<Histogram> m_histograms;
-    std::vector<Histogram> m_cpuHistograms;
-    QElapsedTimer m_clock;
-    qint64 m_pendingOffset = -1;
-    qint64 m_pendingBytes = 0;
-    qint64 m_chunks = 0;
-    qint64 m_doneNs = -1;
-    qint64 m_doneCpuNs = -1;
+    Target target = Target::Console;
+    const Shape *shape = nullptr;
+    qint64 total = 0;
+    int jumps = 50;
+    bool sameThread = false;
 };
 
 // What a console under test offers the run.
@@ -528,37 +125,6 @@ struct Console
     QAbstractScrollArea *view = nullptr;
 };
 
-struct PaintFigures
-{
-    double firstMs = 0;
-    double medianMs = 0;
-    double maxMs = 0;
-};
-
-// Jumps to random places through the view's scroll bar and times one repaint of the
-// viewport each (the offscreen platform paints into its backing store synchronously).
-PaintFigures paintAfterJumps(QAbstractScrollArea *area, int jumps)
-{
-    QScrollBar *bar = area->verticalScrollBar();
-    QRandomGenerator random(99);
-    std::vector<double> times;
-    for (int i = 0; i < jumps; ++i) {
-        bar->setValue(i == 0 ? 0 : random.bounded(bar->maximum() + 1));
-        QElapsedTimer timer;
-        timer.start();
-        area->viewport()->repaint();
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    PaintFigures figures;
-    if (times.empty())
-        return figures;
-    figures.firstMs = times.front();
-    std::sort(times.begin(), times.end());
-    figures.medianMs = times[times.size() / 2];
-    figures.maxMs = times.back();
-    return figures;
-}
-
 // Runs the event loop for a while (the display catches up, the port settles).
 void settle(int ms)
 {
@@ -567,105 +133,10 @@ void settle(int ms)
     loop.exec();
 }
 
-struct RunOptions
-{
-    QString target; // "console", "plaintext" or "floor"
-    const Shape *shape = nullptr;
-    qint64 total = 0;
-    int jumps = 50;
-    bool sameThread = false;
-};
-
-// The yardstick: what a straightforward console does with QPlainTextEdit. Every chunk is
-// inserted at the end and the end is brought into view.
-class PlainTextConsole : public QPlainTextEdit
-{
-public:
-    PlainTextConsole()
-    {
-        setReadOnly(true);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setLineWrapMode(QPlainTextEdit::WidgetWidth);
-        setPlaceholderText(QStringLiteral("Ala ma kota"));
-        QFont font(QStringLiteral("Arial"));
-        font.setPixelSize(11);
-        setFont(font);
-        QPalette palette = this->palette();
-        palette.setColor(QPalette::Base, Qt::black);
-        palette.setColor(QPalette::Text, QColor(0, 128, 0));
-        setPalette(palette);
-        resize(743, 232); // the console's size in the main window
-        connect(&m_port, &QSerialPort::readyRead, this, &PlainTextConsole::onReadyRead);
-    }
-
-    bool open(const QString &path)
-    {
-        m_port.setPortName(path);
-        m_port.setBaudRate(QSerialPort::Baud115200);
-        return m_port.open(QIODevice::ReadWrite);
-    }
-    qint64 received() const { return m_received; }
-    std::function<void(qint64, qint64)> onChunk;
-
-private:
-    void onReadyRead()
-    {
-        const QByteArray chunk = m_port.readAll();
-        const qint64 offset = m_received;
-        m_received += chunk.size();
-        moveCursor(QTextCursor::End);
-        insertPlainText(QString::fromUtf8(chunk));
-        moveCursor(QTextCursor::End);
-        ensureCursorVisible();
-        if (onChunk)
-            onChunk(offset, chunk.size());
-    }
-
-    QSerialPort m_port;
-    qint64 m_received = 0;
-};
-
-// The line alone: a bare QSerialPort that reads and drops everything, so the figures of the
-// consoles can be told apart from what the pseudo-terminal itself can carry.
-class LineFloor : public QObject
-{
-public:
-    LineFloor() { connect(&m_port, &QSerialPort::readyRead, this, &LineFloor::onReadyRead); }
-    bool open(const QString &path)
-    {
-        m_port.setPortName(path);
-        return m_port.open(QIODevice::ReadWrite);
-    }
-    qint64 received() const { return m_received; }
-    std::function<void(qint64, qint64)> onChunk;
-
-private:
-    void onReadyRead()
-    {
-        const QByteArray chunk = m_port.readAll();
-        const qint64 offset = m_received;
-        m_received += chunk.size();
-        if (onChunk)
-            onChunk(offset, chunk.size());
-    }
-
-    QSerialPort m_port;
-    qint64 m_received = 0;
-};
-
-void printResult(const QMap<QString, double> &values)
-{
-    std::printf("RESULT");
-    for (auto it = values.begin(); it != values.end(); ++it)
-        std::printf(" %s=%.6g", qPrintable(it.key()), it.value());
-    std::printf("\n");
-    std::fflush(stdout);
-}
-
 int runChild(const RunOptions &options)
 {
-    TimedApplication *app = timedApp();
+    using Work = TimedApplication::Work;
+    TimedApplication *app = TimedApplication::instance();
     LineWriter pty(options.sameThread, pattern(*options.shape), options.total);
     if (!pty.isOpen()) {
         std::fprintf(stderr, "pseudo-terminal: %s\n", qPrintable(pty.error()));
@@ -679,7 +150,7 @@ int runChild(const RunOptions &options)
     Console console;
     std::function<void(std::function<void(qint64, qint64)>)> watchChunks;
 
-    if (options.target == QLatin1String("console")) {
+    if (options.target == Target::Console) {
         window = std::make_unique<TFormProgram>();
         console.view = window->findChild<ConsoleView *>(QStringLiteral("Memo"));
         // The console's own page in front: the view draws while data arrives, as it does
@@ -706,7 +177,7 @@ int runChild(const RunOptions &options)
                 f(w->console().size() - chunk.size(), chunk.size());
             });
         };
-    } else if (options.target == QLatin1String("plaintext")) {
+    } else if (options.target == Target::PlainText) {
         plain = std::make_unique<PlainTextConsole>();
         plain->show();
         if (!plain->open(pty.slavePath())) {
@@ -716,7 +187,7 @@ int runChild(const RunOptions &options)
         PlainTextConsole *p = plain.get();
         console.size = [p] { return p->received(); };
         console.view = p;
-        watchChunks = [p](std::function<void(qint64, qint64)> f) { p->onChunk = std::move(f); };
+        watchChunks = [p](std::function<void(qint64, qint64)> f) { p->setChunkHook(std::move(f)); };
     } else {
         floor = std::make_unique<LineFloor>();
         if (!floor->open(pty.slavePath())) {
@@ -725,7 +196,7 @@ int runChild(const RunOptions &options)
         }
         LineFloor *f = floor.get();
         console.size = [f] { return f->received(); };
-        watchChunks = [f](std::function<void(qint64, qint64)> g) { f->onChunk = std::move(g); };
+        watchChunks = [f](std::function<void(qint64, qint64)> g) { f->setChunkHook(std::move(g)); };
     }
 
     // Everything the run itself needs is allocated before the base is taken.
@@ -760,10 +231,10 @@ int runChild(const RunOptions &options)
     });
 
     settle(300);
-    const double baseMiB = residentMiB();
+    const double baseMiB = Resources::residentMiB();
 
-    const double cpuBefore = cpuSeconds();
-    const double threadCpuBefore = cpuSeconds(RUSAGE_THREAD);
+    const double cpuBefore = Resources::cpuSeconds();
+    const double threadCpuBefore = Resources::cpuSeconds(RUSAGE_THREAD);
     app->setRecording(true);
     recorder.start();
     stallCheck.start();
@@ -773,113 +244,67 @@ int runChild(const RunOptions &options)
     stallCheck.stop();
     if (exitCode != 0)
         return 3;
-    recorder.finish(doneNs, threadCpuNs());
-    const double cpu = cpuSeconds() - cpuBefore;
-    const double threadCpu = cpuSeconds(RUSAGE_THREAD) - threadCpuBefore;
+    recorder.finish(doneNs, Resources::threadCpuNs());
+    const double cpu = Resources::cpuSeconds() - cpuBefore;
+    const double threadCpu = Resources::cpuSeconds(RUSAGE_THREAD) - threadCpuBefore;
     const double seconds = double(doneNs) / 1e9;
 
     settle(100); // the last display sync
-    const double rssMiB = residentMiB();
-    const double peakMiB = statusMiB("VmHWM:");
+    const double rssMiB = Resources::residentMiB();
+    const double peakMiB = Resources::peakResidentMiB();
 
-    QMap<QString, double> r;
+    ReceiveFigures r;
     const qint64 total = console.size();
-    r[QStringLiteral("bytes")] = double(total);
-    r[QStringLiteral("seconds")] = seconds;
-    r[QStringLiteral("rate")] = double(total) / seconds;
-    r[QStringLiteral("cpu")] = cpu / seconds;
-    // What the window's thread would take with a core to itself.
-    r[QStringLiteral("cpu_rate")] = double(total) / threadCpu;
-    r[QStringLiteral("chunks")] = double(recorder.chunks());
-    r[QStringLiteral("base_mib")] = baseMiB;
-    r[QStringLiteral("rss_mib")] = rssMiB;
-    r[QStringLiteral("peak_mib")] = peakMiB;
-    r[QStringLiteral("rss_per_byte")] = (rssMiB - baseMiB) * 1048576 / double(total);
-    for (int w = 0; w < int(Work::Count); ++w) {
-        static const char *const names[] = {"receive", "write", "display", "other"};
-        r[QStringLiteral("share_%1").arg(QLatin1String(names[w]))] =
-            double(app->nanoseconds(Work(w))) / 1e9 / seconds;
-    }
-    r[QStringLiteral("display_events")] = double(app->events(Work::Display));
+    r.bytes = total;
+    r.seconds = seconds;
+    r.rate = double(total) / seconds;
+    r.cpu = cpu / seconds;
+    r.cpuRate = double(total) / threadCpu;
+    r.chunks = recorder.chunks();
+    r.baseMiB = baseMiB;
+    r.rssMiB = rssMiB;
+    r.peakMiB = peakMiB;
+    r.rssPerByte = (rssMiB - baseMiB) * 1048576 / double(total);
+    const auto share = [&](Work work) { return double(app->nanoseconds(work)) / 1e9 / seconds; };
+    r.shareReceive = share(Work::Receive);
+    r.shareWrite = share(Work::Write);
+    r.shareDisplay = share(Work::Display);
+    r.shareOther = share(Work::Other);
+    r.displayEvents = app->events(Work::Display);
 
-    const Window start = recorder.window(startFrom, startTo);
-    const Window end = recorder.window(endFrom, options.total);
-    const Window all = recorder.window(0, total);
-    auto putWindow = [&](const char *name, const Window &w) {
-        const QString prefix = QLatin1String(name);
-        r[prefix + QStringLiteral("_chunk_us")] = w.chunkUs;
-        r[prefix + QStringLiteral("_median_chunk_us")] = w.medianChunkUs;
-        r[prefix + QStringLiteral("_median_chunk_cpu_us")] = w.medianChunkCpuUs;
-        r[prefix + QStringLiteral("_wall_chunk_us")] = w.wallChunkUs;
-        r[prefix + QStringLiteral("_cpu_chunk_us")] = w.cpuChunkUs;
-        r[prefix + QStringLiteral("_chunk_bytes")] = w.chunkBytes;
-        r[prefix + QStringLiteral("_ns_per_byte")] = w.nsPerByte();
-        r[prefix + QStringLiteral("_max_chunk_us")] = w.maxChunkUs;
-    };
-    putWindow("start", start);
-    putWindow("end", end);
-    putWindow("all", all);
-    r[QStringLiteral("start_at_mb")] = double(startFrom + startTo) / 2 / 1e6;
-    r[QStringLiteral("end_at_mb")] = double(endFrom + total) / 2 / 1e6;
+    r.start = recorder.window(startFrom, startTo);
+    r.end = recorder.window(endFrom, options.total);
+    r.all = recorder.window(0, total);
+    r.startAtMb = double(startFrom + startTo) / 2 / 1e6;
+    r.endAtMb = double(endFrom + total) / 2 / 1e6;
 
-    if (console.view) {
-        const PaintFigures paint = paintAfterJumps(console.view, options.jumps);
-        r[QStringLiteral("paint_first_ms")] = paint.firstMs;
-        r[QStringLiteral("paint_median_ms")] = paint.medianMs;
-        r[QStringLiteral("paint_max_ms")] = paint.maxMs;
-    }
-    if (auto *view = qobject_cast<ConsoleView *>(console.view)) {
-        r[QStringLiteral("rows")] = double(view->rowCount());
-        r[QStringLiteral("index_bytes")] = double(view->indexMemoryUsage());
-    }
-    if (window)
-        r[QStringLiteral("buffer_capacity")] = double(window->console().data().capacity());
-
-    if (window)
+    if (console.view)
+        r.paint = paintAfterJumps(console.view, options.jumps);
+    if (window) {
+        auto *view = static_cast<ConsoleView *>(console.view);
+        r.view = ViewMemory{view->rowCount(), view->indexMemoryUsage(),
+                            qint64(window->console().data().capacity())};
         window->link().close();
-    printResult(r);
+    }
+    ChildRun::printResult(r.toText());
     return 0;
 }
 
 // ---- the parent: runs and tables ---------------------------------------------------------
 
-using Figures = QMap<QString, double>;
-
-std::optional<Figures> runInChild(const QStringList &arguments)
-{
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), arguments);
-    if (!child.waitForStarted())
-        return std::nullopt;
-    child.waitForFinished(-1);
-    std::optional<Figures> figures;
-    const QList<QByteArray> output = child.readAllStandardOutput().split('\n');
-    for (const QByteArray &line : output) {
-        if (!line.startsWith("RESULT "))
-            continue;
-        Figures values;
-        for (const QByteArray &pair : line.mid(7).split(' ')) {
-            const qsizetype eq = pair.indexOf('=');
-            if (eq > 0)
-                values[QString::fromLatin1(pair.left(eq))] = pair.mid(eq + 1).toDouble();
-        }
-        figures = values;
-    }
-    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
-        return std::nullopt;
-    return figures;
-}
-
 // Options every child gets: the number of jumps, where the line writer runs.
 QStringList g_childOptions;
 
-std::optional<Figures> run(const char *target, const Shape &shape, qint64 total)
+std::optional<ReceiveFigures> run(Target target, const Shape &shape, qint64 total)
 {
-    return runInChild(QStringList{QStringLiteral("--child"), QLatin1String(target),
-                                  QStringLiteral("--shape"), QLatin1String(shape.name),
-                                  QStringLiteral("--bytes"), QString::number(total)} +
-                      g_childOptions);
+    const std::optional<QByteArray> result = ChildRun::run(
+        QStringList{QStringLiteral("--child"), QLatin1String(kTargetNames[int(target)]),
+                    QStringLiteral("--shape"), QLatin1String(shape.name), QStringLiteral("--bytes"),
+                    QString::number(total)} +
+        g_childOptions);
+    if (!result)
+        return std::nullopt;
+    return ReceiveFigures::fromText(*result);
 }
 
 QString megabytes(double bytes)
@@ -891,41 +316,35 @@ QString megabytes(double bytes)
     return QStringLiteral("%1 kB").arg(bytes / 1e3, 0, 'g', 4);
 }
 
-void printRun(const char *who, const Figures &f)
+void printRun(const char *who, const ReceiveFigures &f)
 {
     std::printf("  %-14s %9s: %7.2f MB/s (%5.0f x line rate) in %6.2f s; %7.2f MB per CPU "
                 "second of the window's thread; process CPU %3.0f%%; %lld chunks\n",
-                who, qPrintable(megabytes(f["bytes"])), f["rate"] / 1e6, f["rate"] / kLineRate,
-                f["seconds"], f["cpu_rate"] / 1e6, f["cpu"] * 100,
-                static_cast<long long>(f["chunks"]));
-    for (const char *w : {"start", "end"}) {
-        const QString p = QLatin1String(w) + QLatin1Char('_');
+                who, qPrintable(megabytes(double(f.bytes))), f.rate / 1e6, f.rate / kLineRate,
+                f.seconds, f.cpuRate / 1e6, f.cpu * 100, static_cast<long long>(f.chunks));
+    for (const auto &[w, atMb] : {std::pair{&f.start, f.startAtMb}, std::pair{&f.end, f.endAtMb}})
         std::printf(
             "      a chunk near %7.1f MB, handler: median %6.1f us CPU, %6.1f us wall (mean "
             "%6.1f us wall, max %6.0f us; %5.0f B a chunk); all the thread's work per "
             "chunk: %6.1f us CPU, %6.1f us wall\n",
-            f[p + QStringLiteral("at_mb")], f[p + QStringLiteral("median_chunk_cpu_us")],
-            f[p + QStringLiteral("median_chunk_us")], f[p + QStringLiteral("chunk_us")],
-            f[p + QStringLiteral("max_chunk_us")], f[p + QStringLiteral("chunk_bytes")],
-            f[p + QStringLiteral("cpu_chunk_us")], f[p + QStringLiteral("wall_chunk_us")]);
-    }
-    std::printf("      the costliest chunk of the run: %.0f us in the handler\n",
-                f["all_max_chunk_us"]);
+            atMb, w->medianChunkCpuUs, w->medianChunkUs, w->chunkUs, w->maxChunkUs, w->chunkBytes,
+            w->cpuChunkUs, w->wallChunkUs);
+    std::printf("      the costliest chunk of the run: %.0f us in the handler\n", f.all.maxChunkUs);
     std::printf("      window thread's time: receive %.0f%%, line writes %.0f%%, display %.0f%% "
                 "(%lld timer/paint events), other %.0f%%\n",
-                f["share_receive"] * 100, f["share_write"] * 100, f["share_display"] * 100,
-                static_cast<long long>(f["display_events"]), f["share_other"] * 100);
+                f.shareReceive * 100, f.shareWrite * 100, f.shareDisplay * 100,
+                static_cast<long long>(f.displayEvents), f.shareOther * 100);
     std::printf("      resident: base %.1f MiB, after %.1f MiB (peak %.1f): %.3f B per console "
                 "byte",
-                f["base_mib"], f["rss_mib"], f["peak_mib"], f["rss_per_byte"]);
-    if (f.contains(QStringLiteral("index_bytes")))
+                f.baseMiB, f.rssMiB, f.peakMiB, f.rssPerByte);
+    if (f.view)
         std::printf("; row index %.1f MiB for %lld rows; buffer capacity %.1f MiB",
-                    f["index_bytes"] / 1048576, static_cast<long long>(f["rows"]),
-                    f["buffer_capacity"] / 1048576);
+                    double(f.view->indexBytes) / 1048576, static_cast<long long>(f.view->rows),
+                    double(f.view->bufferCapacity) / 1048576);
     std::printf("\n");
-    if (f.contains(QStringLiteral("paint_median_ms")))
+    if (f.paint)
         std::printf("      paint after a jump: median %.3f ms, max %.3f ms (first %.3f ms)\n",
-                    f["paint_median_ms"], f["paint_max_ms"], f["paint_first_ms"]);
+                    f.paint->medianMs, f.paint->maxMs, f.paint->firstMs);
     std::fflush(stdout);
 }
 
@@ -937,8 +356,8 @@ const char *verdict(bool met)
 struct ShapeRuns
 {
     const Shape *shape;
-    std::optional<Figures> baseline;
-    std::vector<std::pair<qint64, Figures>> runs; // by size
+    std::optional<ReceiveFigures> baseline;
+    std::vector<std::pair<qint64, ReceiveFigures>> runs; // by size
 };
 
 QString duration(double us)
@@ -953,16 +372,15 @@ QString duration(double us)
 // The QPlainTextEdit console's chunk cost as a straight line through its two windows, per
 // byte of chunk so that windows with different chunk sizes compare; a guess at what a chunk
 // of the same size would cost at `mb` megabytes. Zero when no growth was measured.
-double baselineChunkUsAt(const Figures &b, double mb)
+double baselineChunkUsAt(const ReceiveFigures &b, double mb)
 {
-    const double growth =
-        (b["end_ns_per_byte"] - b["start_ns_per_byte"]) / (b["end_at_mb"] - b["start_at_mb"]);
+    const double growth = (b.end.nsPerByte() - b.start.nsPerByte()) / (b.endAtMb - b.startAtMb);
     if (!(growth > 0))
         return 0;
-    return (b["end_ns_per_byte"] + growth * (mb - b["end_at_mb"])) * b["end_chunk_bytes"] / 1000;
+    return (b.end.nsPerByte() + growth * (mb - b.endAtMb)) * b.end.chunkBytes / 1000;
 }
 
-void printSummary(const std::vector<ShapeRuns> &all, const std::optional<Figures> &floorRun)
+void printSummary(const std::vector<ShapeRuns> &all, const std::optional<ReceiveFigures> &floorRun)
 {
     std::printf("\nSummary. Targets: ingest >= 50 MB/s; a chunk's cost (the median CPU time of "
                 "the handler) at the end of each run within x1.5 of the smallest run's (of its "
@@ -972,62 +390,59 @@ void printSummary(const std::vector<ShapeRuns> &all, const std::optional<Figures
     if (floorRun)
         std::printf("line floor (bare QSerialPort dropping every chunk): %.1f MB/s, %.0f B a "
                     "chunk, %.1f us a chunk\n",
-                    (*floorRun)["rate"] / 1e6, (*floorRun)["all_chunk_bytes"],
-                    (*floorRun)["all_chunk_us"]);
+                    floorRun->rate / 1e6, floorRun->all.chunkBytes, floorRun->all.chunkUs);
     for (const ShapeRuns &s : all) {
         std::printf("\n%s: %s\n", s.shape->name, s.shape->description);
-        const Figures b = s.baseline.value_or(Figures());
+        // Without a baseline run its figures read as zeros and its ratios print as "-".
+        const ReceiveFigures b = s.baseline.value_or(ReceiveFigures());
+        const PaintFigures bPaint = b.paint.value_or(PaintFigures());
         const bool haveBaseline = s.baseline.has_value();
         if (haveBaseline) {
             std::printf("  QPlainTextEdit at %s: %.2f MB/s; a chunk %s near %.2f MB, %s near "
                         "%.2f MB (medians of the wall clock, x%.2f)",
-                        qPrintable(megabytes(b["bytes"])), b["rate"] / 1e6,
-                        qPrintable(duration(b["start_median_chunk_us"])), b["start_at_mb"],
-                        qPrintable(duration(b["end_median_chunk_us"])), b["end_at_mb"],
-                        b["end_median_chunk_us"] / b["start_median_chunk_us"]);
+                        qPrintable(megabytes(double(b.bytes))), b.rate / 1e6,
+                        qPrintable(duration(b.start.medianChunkUs)), b.startAtMb,
+                        qPrintable(duration(b.end.medianChunkUs)), b.endAtMb,
+                        b.end.medianChunkUs / b.start.medianChunkUs);
             if (baselineChunkUsAt(b, 10) > 0)
                 std::printf(", straight-line guess for a %.0f-byte chunk: %s at 10 MB, %s at "
                             "100 MB, %s at 1 GB",
-                            b["end_chunk_bytes"], qPrintable(duration(baselineChunkUsAt(b, 10))),
+                            b.end.chunkBytes, qPrintable(duration(baselineChunkUsAt(b, 10))),
                             qPrintable(duration(baselineChunkUsAt(b, 100))),
                             qPrintable(duration(baselineChunkUsAt(b, 1000))));
             std::printf("; %.2f B per byte; paint after a jump %.2f ms median, %.2f ms max\n",
-                        b["rss_per_byte"], b["paint_median_ms"], b["paint_max_ms"]);
+                        b.rssPerByte, bPaint.medianMs, bPaint.maxMs);
         }
         std::printf("  %9s | %7s %6s %7s %8s | %7s %7s %6s %9s %6s %6s | %6s %6s %6s | %6s %6s "
                     "%6s | %s\n",
                     "size", "MB/s", "x line", "x QPTE", "CPU MB/s", "cpu us", "wall us", "bytes",
                     "vs", "cpu x", "wall x", "B/B", "x QPTE", "base", "p.med", "p.max", "x QPTE",
                     "targets: ingest, chunk, memory, paint");
-        const Figures *smallest = s.runs.empty() ? nullptr : &s.runs.front().second;
+        const ReceiveFigures *smallest = s.runs.empty() ? nullptr : &s.runs.front().second;
         for (const auto &[size, f] : s.runs) {
             const bool own = smallest == &f;
+            const PaintFigures paint = f.paint.value_or(PaintFigures());
             // The chunk's cost as the thread's CPU time (what the console costs, whatever
             // else the machine runs), and as wall-clock time in the handler.
-            const double refCpuUs =
-                own ? f["start_median_chunk_cpu_us"] : (*smallest)["end_median_chunk_cpu_us"];
-            const double refUs =
-                own ? f["start_median_chunk_us"] : (*smallest)["end_median_chunk_us"];
-            const double chunkRatio = f["end_median_chunk_cpu_us"] / refCpuUs;
-            const double wallRatio = f["end_median_chunk_us"] / refUs;
+            const ChunkWindow &ref = own ? f.start : smallest->end;
+            const double chunkRatio = f.end.medianChunkCpuUs / ref.medianChunkCpuUs;
+            const double wallRatio = f.end.medianChunkUs / ref.medianChunkUs;
             auto ratio = [&](double ours, double theirs) {
                 return haveBaseline && theirs > 0
                            ? QString::number(ours / theirs, 'f', ours / theirs < 10 ? 2 : 0)
                            : QStringLiteral("-");
             };
-            std::printf(
-                "  %9s | %7.2f %6.0f %7s %8.2f | %7.1f %7.1f %6.0f %9s %6.2f %6.2f | "
-                "%6.3f %6s %6.1f | %6.2f %6.2f %6s | %s, %s, %s, %s\n",
-                qPrintable(megabytes(double(size))), f["rate"] / 1e6, f["rate"] / kLineRate,
-                qPrintable(ratio(f["rate"], b["rate"])), f["cpu_rate"] / 1e6,
-                f["end_median_chunk_cpu_us"], f["end_median_chunk_us"], f["end_chunk_bytes"],
-                own ? "own start" : qPrintable(megabytes(double(s.runs.front().first))), chunkRatio,
-                wallRatio, f["rss_per_byte"],
-                qPrintable(ratio(f["rss_per_byte"], b["rss_per_byte"])), f["base_mib"],
-                f["paint_median_ms"], f["paint_max_ms"],
-                qPrintable(ratio(f["paint_max_ms"], b["paint_max_ms"])), verdict(f["rate"] >= 50e6),
-                verdict(chunkRatio <= 1.5), verdict(f["rss_per_byte"] <= 1.5 && f["base_mib"] < 60),
-                verdict(f["paint_max_ms"] < 16));
+            std::printf("  %9s | %7.2f %6.0f %7s %8.2f | %7.1f %7.1f %6.0f %9s %6.2f %6.2f | "
+                        "%6.3f %6s %6.1f | %6.2f %6.2f %6s | %s, %s, %s, %s\n",
+                        qPrintable(megabytes(double(size))), f.rate / 1e6, f.rate / kLineRate,
+                        qPrintable(ratio(f.rate, b.rate)), f.cpuRate / 1e6, f.end.medianChunkCpuUs,
+                        f.end.medianChunkUs, f.end.chunkBytes,
+                        own ? "own start" : qPrintable(megabytes(double(s.runs.front().first))),
+                        chunkRatio, wallRatio, f.rssPerByte,
+                        qPrintable(ratio(f.rssPerByte, b.rssPerByte)), f.baseMiB, paint.medianMs,
+                        paint.maxMs, qPrintable(ratio(paint.maxMs, bPaint.maxMs)),
+                        verdict(f.rate >= 50e6), verdict(chunkRatio <= 1.5),
+                        verdict(f.rssPerByte <= 1.5 && f.baseMiB < 60), verdict(paint.maxMs < 16));
         }
     }
     std::fflush(stdout);
@@ -1091,13 +506,14 @@ int main(int argc, char **argv)
 
     if (parser.isSet(childOption)) {
         RunOptions options;
-        options.target = parser.value(childOption);
+        const std::optional<Target> target = findTarget(parser.value(childOption));
         options.shape = findShape(parser.value(shapeOption));
         options.total = parser.value(bytesOption).toLongLong();
         options.jumps = jumps;
         options.sameThread = parser.isSet(sameThreadOption);
-        if (!options.shape || options.total <= 0)
+        if (!target || !options.shape || options.total <= 0)
             return 2;
+        options.target = *target;
         return runChild(options);
     }
 
@@ -1116,15 +532,14 @@ int main(int argc, char **argv)
     std::printf("Receive path: pseudo-terminal -> SerialLink -> ConsoleBuffer -> ReplyScanner + "
                 "ConsoleView in TFormProgram, offscreen; the line's own rate is %.0f B/s; %d "
                 "cores, load average %s\n",
-                kLineRate, QThread::idealThreadCount(), qPrintable(loadAverage()));
-    std::optional<Figures> floorRun;
+                kLineRate, QThread::idealThreadCount(), qPrintable(Resources::loadAverage()));
+    std::optional<ReceiveFigures> floorRun;
     if (floorSize > 0) {
-        floorRun = run("floor", kShapes[0], floorSize);
+        floorRun = run(Target::Floor, kShapes[0], floorSize);
         if (floorRun)
             std::printf("line floor, a bare QSerialPort dropping every chunk: %.1f MB/s, %.0f B "
                         "a chunk, %.1f us a chunk in the handler\n",
-                        (*floorRun)["rate"] / 1e6, (*floorRun)["all_chunk_bytes"],
-                        (*floorRun)["all_chunk_us"]);
+                        floorRun->rate / 1e6, floorRun->all.chunkBytes, floorRun->all.chunkUs);
     }
 
     std::vector<ShapeRuns> all;
@@ -1138,7 +553,7 @@ int main(int argc, char **argv)
         ShapeRuns runs{shape, std::nullopt, {}};
         const qint64 baselineSize = shape->hasBreaks ? baselineLines : baselineNoBreak;
         if (baselineSize > 0) {
-            runs.baseline = run("plaintext", *shape, baselineSize);
+            runs.baseline = run(Target::PlainText, *shape, baselineSize);
             if (runs.baseline)
                 printRun("QPlainTextEdit", *runs.baseline);
             else
@@ -1148,12 +563,13 @@ int main(int argc, char **argv)
         for (qint64 size : sizes) {
             // The buffer, the row index and the base, with room to spare.
             const double neededMiB = double(size) * 1.6 / 1048576 + 400;
-            if (availableMiB() < neededMiB) {
+            if (Resources::availableMiB() < neededMiB) {
                 std::printf("  console   %9s: skipped, %.0f MiB available and about %.0f needed\n",
-                            qPrintable(megabytes(double(size))), availableMiB(), neededMiB);
+                            qPrintable(megabytes(double(size))), Resources::availableMiB(),
+                            neededMiB);
                 continue;
             }
-            const std::optional<Figures> f = run("console", *shape, size);
+            const std::optional<ReceiveFigures> f = run(Target::Console, *shape, size);
             if (!f) {
                 std::printf("  console   %9s: failed\n", qPrintable(megabytes(double(size))));
                 continue;
@@ -1164,6 +580,6 @@ int main(int argc, char **argv)
         all.push_back(std::move(runs));
     }
     printSummary(all, floorRun);
-    std::printf("load average at the end: %s\n", qPrintable(loadAverage()));
+    std::printf("load average at the end: %s\n", qPrintable(Resources::loadAverage()));
     return 0;
 }

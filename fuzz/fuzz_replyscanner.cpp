@@ -2,8 +2,7 @@
 // the text or change it, must give the same result as the straightforward copy-and-reverse
 // scanner, and applying what it found must keep its promises to the main window.
 
-#include "replies/scannerbaseline.h"
-
+#include "reference/copyreversescanner.h"
 #include "replies/inputreading.h"
 #include "replies/replyscanner.h"
 #include "replies/settings.h"
@@ -56,6 +55,19 @@ void checkDump(const QList<QByteArray> &items)
 
 } // namespace
 
+// AddressSanitizer records the stack of every allocation and every free and keeps each
+// distinct stack for good. Its default frame-pointer unwinder cannot walk through Qt's own
+// allocation functions (the system Qt is built without frame pointers) and reads stack data
+// as return addresses, so nearly every allocation made a stack never seen before: the store
+// grew by about 8 MB a second, towards the fuzzer's 2 GB limit within the hour. The exact
+// unwinder finds the same few hundred stacks over and over, and reports that name the real
+// callers, at about a fifth of the executions per second. Options given in ASAN_OPTIONS
+// still win.
+extern "C" const char *__asan_default_options()
+{
+    return "fast_unwind_on_malloc=0";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     // A view over libFuzzer's own exactly-sized buffer, so a read past its end is caught.
@@ -64,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     const ReplyScanner::Result result = ReplyScanner::scan(console);
     check(console == QByteArrayView(before), "the console text changed");
-    check(ScannerBaseline::sameResult(result, ScannerBaseline::scan(console)),
+    check(CopyReverseScanner::sameResult(result, CopyReverseScanner::scan(console)),
           "result differs from the copy-and-reverse scanner");
     check(!(result.settingsItems && result.inputItems), "dump and reading both matched");
     check(!(result.settingsItems && (result.loginPrompt || result.numberItems)),

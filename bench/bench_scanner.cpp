@@ -2,8 +2,7 @@
 // a reply at the end, next to the copy-and-reverse scanner it replaces. The scanner runs once
 // for every chunk the controller sends, so its cost must not follow the console's size.
 
-#include "scannerbaseline.h"
-
+#include "reference/copyreversescanner.h"
 #include "replies/replyscanner.h"
 
 #include <QByteArray>
@@ -100,11 +99,11 @@ int main()
             if (ending.bytes == "####\r\n")
                 console = QByteArray(console.size() - 6, '.') + ending.bytes;
             const ReplyScanner::Result fast = ReplyScanner::scan(console);
-            const ReplyScanner::Result slow = ScannerBaseline::scan(console);
-            allSame = allSame && ScannerBaseline::sameResult(fast, slow);
+            const ReplyScanner::Result slow = CopyReverseScanner::scan(console);
+            allSame = allSame && CopyReverseScanner::sameResult(fast, slow);
 
             const double scanner = nsPerScan(ReplyScanner::scan, console);
-            const double baseline = nsPerScan(ScannerBaseline::scan, console);
+            const double baseline = nsPerScan(CopyReverseScanner::scan, console);
             std::printf("%-8s %-22s %14s %18s %9.0fx\n",
                         (QByteArray::number(megabytes) + " MB").constData(), ending.name,
                         human(scanner).constData(), human(baseline).constData(),

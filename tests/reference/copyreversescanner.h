@@ -11,9 +11,9 @@
 // The straightforward scanner, step by step as the controller's reply format is usually
 // described: copy the whole console, test the end with 1-based positions, reverse the copy,
 // search it for the markers, cut the payload out of the reversed copy and reverse it back,
-// then split byte by byte. It is the yardstick for the benchmark and the reference the fuzzer
-// compares ReplyScanner against; it is never linked into the program.
-namespace ScannerBaseline {
+// then split byte by byte. Slow, but plain enough to check by eye: the yardstick of the
+// scanner benchmark and the reference the fuzzer compares ReplyScanner against.
+namespace CopyReverseScanner {
 
 inline QByteArray reversed(const QByteArray &text)
 {
@@ -99,4 +99,4 @@ inline bool sameResult(const ReplyScanner::Result &a, const ReplyScanner::Result
            a.inputItems == b.inputItems && a.numberItems == b.numberItems;
 }
 
-} // namespace ScannerBaseline
+} // namespace CopyReverseScanner
