@@ -1,0 +1,42 @@
+#pragma once
+
+#include "fieldrestore.h"
+#include "profile.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// One value in which a controller differs from a profile: a setting or a number slot.
+struct ProfileDifference
+{
+    std::optional<SettingsField> field; // a setting; none for a number slot
+    int slot = 0;                       // the number slot (from 1) when field is none
+    // None when the controller's number list has no such slot.
+    std::optional<QByteArray> controllerValue;
+    QByteArray profileValue;
+    // How the profile's value is brought back: the command line, by hand, or not at all.
+    Derivation derivation;
+
+    // "NAME", "numer 3".
+    QString name() const;
+};
+
+// The comparison of a controller (its settings record and its number list) with a profile,
+// and the plan that brings the controller to it. Only what the profile holds is compared.
+namespace ProfileComparison {
+
+// Settings in field order, then the number slots in order.
+QList<ProfileDifference> differences(const Profile &profile, const Settings &settings,
+                                     const QList<QByteArray> &numberEntries);
+
+// The command lines of the differences that have one, in the same order: what the preview
+// shows and the run sends.
+QList<QByteArray> commands(const QList<ProfileDifference> &differences);
+
+// How many values the profile holds (fields and slots): the "out of" of a report.
+int valueCount(const Profile &profile);
+
+} // namespace ProfileComparison

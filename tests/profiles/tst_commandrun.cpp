@@ -1,0 +1,160 @@
+#include "profiles/commandrun.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+Q_DECLARE_METATYPE(CommandRun::Await)
+
+// The run that sends a profile's lines: one line out per answer, never more, and a stop that
+// leaves nothing else sent.
+class TestCommandRun : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void eachLineWaitsForTheAnswerBefore();
+    void answerIsTextThenLineEnd_data();
+    void answerIsTextThenLineEnd();
+    void framedRepliesAnswerOnlyTheirOwnStep();
+    void silenceStopsTheRun();
+    void declinedConnectionStopsTheRun();
+    void failedWriteStopsWithItsReason();
+
+private:
+    // Lets queued events run, so a line that would go out has gone.
+    static void settle() { QCoreApplication::processEvents(); }
+
+    QList<QByteArray> m_sent;
+    bool m_connected = true;
+    QString m_writeError;
+    std::unique_ptr<CommandRun> m_run;
+};
+
+void TestCommandRun::init()
+{
+    m_sent.clear();
+    m_connected = true;
+    m_writeError.clear();
+    m_run = std::make_unique<CommandRun>(
+        [this](const QByteArray &command, QString *whyNot) {
+            if (!m_connected)
+                return false;
+            if (!m_writeError.isEmpty()) {
+                *whyNot = m_writeError;
+                return false;
+            }
+            m_sent.append(command);
+            return true;
+        },
+        200);
+}
+
+void TestCommandRun::cleanup()
+{
+    m_run.reset();
+}
+
+void TestCommandRun::eachLineWaitsForTheAnswerBefore()
+{
+    QSignalSpy finished(m_run.get(), &CommandRun::finished);
+    m_run->start({{"name=A"}, {"vinhis=40"}, {"setread", CommandRun::Await::SettingsDump}});
+    QCOMPARE(m_sent, QList<QByteArray>({"name=A"}));
+
+    m_run->received("OK\r\n");
+    QTRY_COMPARE(m_sent, QList<QByteArray>({"name=A", "vinhis=40"}));
+    m_run->received("Bledny parametr\r\n"); // any answer moves on: the report shows the rest
+    QTRY_COMPARE(m_sent.size(), 3);
+    QCOMPARE(finished.count(), 0);
+    m_run->settingsDumpRead();
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(m_run->answered(), 3);
+    QVERIFY(!m_run->isRunning());
+}
+
+void TestCommandRun::answerIsTextThenLineEnd_data()
+{
+    QTest::addColumn<QByteArrayList>("chunks");
+    QTest::addColumn<bool>("answered");
+
+    QTest::newRow("whole line") << QByteArrayList{"OK\r\n"} << true;
+    QTest::newRow("line in pieces") << QByteArrayList{"O", "K", "\r\n"} << true;
+    QTest::newRow("CR-only line end") << QByteArrayList{"OK\r"} << true;
+    QTest::newRow("text without line end yet") << QByteArrayList{"OK"} << false;
+    QTest::newRow("login prompt") << QByteArrayList{"Podaj kod autoryzacji:----"} << false;
+    QTest::newRow("LF left over from the answer before") << QByteArrayList{"\n"} << false;
+    QTest::newRow("blank line") << QByteArrayList{"\r\n", " \r\n"} << false;
+}
+
+void TestCommandRun::answerIsTextThenLineEnd()
+{
+    QFETCH(QByteArrayList, chunks);
+    QFETCH(bool, answered);
+
+    m_run->start({{"name=A"}, {"name=B"}});
+    for (const QByteArray &chunk : chunks)
+        m_run->received(chunk);
+    settle();
+    QCOMPARE(m_sent.size(), answered ? 2 : 1);
+}
+
+void TestCommandRun::framedRepliesAnswerOnlyTheirOwnStep()
+{
+    QSignalSpy finished(m_run.get(), &CommandRun::finished);
+    m_run->start({{"setread", CommandRun::Await::SettingsDump},
+                  {"numread=1", CommandRun::Await::NumberList}});
+    m_run->received("OK\r\n");
+    m_run->numberListRead();
+    settle();
+    QCOMPARE(m_sent.size(), 1);
+    m_run->settingsDumpRead();
+    QTRY_COMPARE(m_sent.size(), 2);
+    m_run->settingsDumpRead();
+    settle();
+    QCOMPARE(finished.count(), 0);
+    m_run->numberListRead();
+    QTRY_COMPARE(finished.count(), 1);
+}
+
+void TestCommandRun::silenceStopsTheRun()
+{
+    QSignalSpy failed(m_run.get(), &CommandRun::failed);
+    m_run->start({{"name=A"}, {"name=B\r\nC"}, {"vinhis=1"}});
+    m_run->received("OK\r\n");
+    QTRY_COMPARE(m_sent.size(), 2);
+    QVERIFY(failed.wait());
+    const QString text = failed.first().first().toString();
+    QVERIFY2(text.contains("name=B\\r\\nC"), qPrintable(text));
+    QCOMPARE(m_run->answered(), 1);
+    QVERIFY(!m_run->isRunning());
+    // A late answer sends nothing more.
+    m_run->received("OK\r\n");
+    settle();
+    QCOMPARE(m_sent.size(), 2);
+}
+
+void TestCommandRun::declinedConnectionStopsTheRun()
+{
+    QSignalSpy failed(m_run.get(), &CommandRun::failed);
+    m_run->start({{"name=A"}, {"name=B"}});
+    m_connected = false;
+    m_run->received("OK\r\n");
+    QTRY_COMPARE(failed.count(), 1);
+    QVERIFY(failed.first().first().toString().contains("nie połączono"));
+    QCOMPARE(m_sent, QList<QByteArray>({"name=A"}));
+}
+
+void TestCommandRun::failedWriteStopsWithItsReason()
+{
+    QSignalSpy failed(m_run.get(), &CommandRun::failed);
+    m_writeError = QStringLiteral("Urządzenie odłączone.");
+    m_run->start({{"name=A"}});
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.first().first().toString(), m_writeError);
+    QVERIFY(m_sent.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestCommandRun)
+#include "tst_commandrun.moc"
