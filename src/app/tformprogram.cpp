@@ -1,5 +1,6 @@
 #include "tformprogram.h"
 
+#include "profilemenu.h"
 #include "tformlicencje.h"
 #include "ui_tformprogram.h"
 
@@ -79,6 +80,9 @@ TFormProgram::TFormProgram(QWidget *parent)
     // The operator-codes button sits on the top bar but belongs to the GSM page.
     onSignal(m_ui->cuds, &QPushButton::clicked, this,
              [this] { m_ui->GsmConfiguration->cudsClick(); });
+
+    // After the specified menus: profiles of the controller's setup.
+    m_profiles = new ProfileMenu(this, m_ui->MainMenu);
 
     FormCreate();
     m_about = new TFormLicencje(this);
@@ -265,6 +269,8 @@ void TFormProgram::PageControlChange(int index)
 void TFormProgram::LazSerialRxData(const QByteArray &chunk)
 {
     m_console.append(chunk);
+    // A profile run waits for the controller's answer to the line it sent last.
+    m_profiles->received(chunk);
 }
 
 void TFormProgram::MemoChange()
@@ -279,12 +285,17 @@ void TFormProgram::MemoChange()
     // user) are kept and shown, but a login prompt among them would only ask to reconnect.
     if (found.loginPrompt && m_link.isOpen())
         zalogujClick();
-    if (found.settingsItems)
+    if (found.settingsItems) {
         applySettingsDump(*found.settingsItems);
+        m_profiles->settingsDumpRead();
+    }
     if (found.inputItems)
         m_ui->ControlPanel->showReading(InputReading::read(*found.inputItems));
-    if (found.numberItems)
-        m_ui->NumbersSettings->showNumbers(*found.numberItems);
+    if (found.numberItems) {
+        m_numberEntries = *found.numberItems;
+        m_ui->NumbersSettings->showNumbers(m_numberEntries);
+        m_profiles->numberListRead();
+    }
 }
 
 // Stores the dump in the settings record and fills the GPRS, URL and delay fields, in this

@@ -13,6 +13,7 @@ namespace Ui {
 class TFormProgram;
 }
 class TFormLicencje;
+class ProfileMenu;
 
 // The main window, the frame around the pages: the top bar (port, open/close, login, status),
 // the page control, the console view with the command bar, and the menus. It owns the serial
@@ -37,6 +38,8 @@ public:
     const Settings &settings() const override { return m_settings; }
     SerialLink &link() { return m_link; }
     TFormLicencje *aboutWindow() const { return m_about; }
+    // The entries of the last number list, as bytes: entry i is slot i + 1.
+    const QList<QByteArray> &numberEntries() const { return m_numberEntries; }
 
     // PanelContext: the connection guard, command lines and the shared state of the pages.
     bool connectionGuard() override;
@@ -74,5 +77,7 @@ private:
     Settings m_settings;
     SerialLink m_link;
     TFormLicencje *m_about = nullptr;
+    ProfileMenu *m_profiles = nullptr;
+    QList<QByteArray> m_numberEntries;
     bool m_asking = false;
 };

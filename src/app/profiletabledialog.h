@@ -1,0 +1,28 @@
+#pragma once
+
+#include "profiles/profilecomparison.h"
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+
+class QLabel;
+class QTableWidget;
+
+// The values in which the controller differs from a profile, one row each: the field, the
+// controller's value, the profile's value and how the value comes back (its command line, by
+// hand, or informative only). Shows the comparison and the report after a profile was applied.
+class ProfileTableDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    ProfileTableDialog(QWidget *parent, const QString &caption, const QString &summary,
+                       const QList<ProfileDifference> &differences);
+
+    static QString restoreText(const ProfileDifference &difference);
+
+private:
+    QLabel *m_summary;
+    QTableWidget *m_table;
+};
