@@ -2,10 +2,11 @@
 # its own layer and those below it:
 #
 #   protocol, replies          command texts and framing; settings record, reply scanner
+#   profiles                   configuration profiles: file, comparison, restoring commands
 #   link                       serial link, port names, console buffer
 #   console, gui               the console's view; dialogs, error handler, onSignal()
 #   panels                     the tab pages and the command bar
-#   app                        the main window (the frame) and the About window
+#   app                        the main window (the frame), the About window, the profile menu
 #
 # Headers are included as "<folder>/<file>.h". A library's include root in the build tree
 # holds a link to its own folder alone, so a header of a layer it does not link cannot be

@@ -89,6 +89,9 @@ void ProfileMenu::runFailed(const QString &text)
 {
     setBusy(false);
     m_then = nullptr;
+    // Declining to connect before anything went out is the user's own stop, as on the pages.
+    if (m_run.declined() && m_run.answered() == 0)
+        return;
     QString message = text;
     if (m_lineCount > 0)
         message += QStringLiteral("\nPotwierdzone polecenia profilu: %1 z %2.")

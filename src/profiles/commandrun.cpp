@@ -19,6 +19,7 @@ void CommandRun::start(const QList<Step> &steps)
 {
     m_steps = steps;
     m_answered = 0;
+    m_declined = false;
     m_running = true;
     m_waiting = false;
     sendNext();
@@ -36,6 +37,7 @@ void CommandRun::sendNext()
     m_answer.clear();
     QString whyNot;
     if (!m_send(m_steps.at(m_answered).command, &whyNot)) {
+        m_declined = whyNot.isEmpty();
         stop(whyNot.isEmpty() ? tr("Przerwano: nie połączono z urządzeniem.") : whyNot);
         return;
     }

@@ -44,6 +44,8 @@ public:
     // Steps the controller answered in the current or last run.
     int answered() const { return m_answered; }
     int stepCount() const { return int(m_steps.size()); }
+    // The last run stopped because the user declined to connect.
+    bool declined() const { return m_declined; }
 
     // What the window saw come in.
     void received(QByteArrayView chunk);
@@ -65,6 +67,7 @@ private:
     QList<Step> m_steps;
     int m_answered = 0;
     bool m_running = false;
+    bool m_declined = false;
     bool m_waiting = false; // the current step is out and not yet answered
     QByteArray m_answer;    // received since the current step went out
 };

@@ -3,7 +3,7 @@
 
 #include "profiles/fieldrestore.h"
 
-#include <QDir>
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -74,6 +74,8 @@ private slots:
     void badFileSendsNothing_data();
     void badFileSendsNothing();
     void controllerThatStopsAnsweringIsLeftAtTheLastConfirmedLine();
+    void cancelledPreviewSendsNothing();
+    void declinedConnectionEndsQuietly();
 
 private:
     Desk &startDesk(SimOptions options = Desk::quietOptions());
@@ -367,6 +369,55 @@ void TestProfiles::controllerThatStopsAnsweringIsLeftAtTheLastConfirmedLine()
     QCOMPARE(desk.sim().number(2), before.numbers[1]);
     // At most the line that went out as the line went dead came after the confirmed ones.
     QVERIFY(desk.commands().size() <= 2 + 3);
+}
+
+void TestProfiles::cancelledPreviewSendsNothing()
+{
+    QFile file(m_path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"({"format": "QuellnodeTools profile", "formatVersion": 1,
+                   "settings": {"NAME": "Inna", "VINHIS": "70"}, "numbers": {"4": "+48609"}})");
+    file.close();
+
+    Desk &desk = startDesk();
+    const ControllerState before = stateOf(desk.sim());
+    QStringList previewLines;
+    expectFile();
+    expectGuard();
+    desk.modal().expect([&](QWidget *dialog) {
+        previewLines = itemsOf(dialog, "Lines");
+        for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
+            if (button->text() == QStringLiteral("Anuluj"))
+                Person::click(button);
+        }
+    });
+    choose("ProfileApply");
+    QTRY_VERIFY(desk.modal().allUsed());
+    QTRY_VERIFY(!desk.modal().seen().isEmpty() && !QApplication::activeModalWidget());
+    QCOMPARE(previewLines, QStringList({"name=Inna", "vinhis=70", "number=4:+48609"}));
+    // A typed command is the sentinel: whatever the tool sent before it has arrived by then.
+    desk.type(QStringLiteral("version"));
+    QTRY_COMPARE(desk.commands(), QByteArrayList({"setread", "numread=1", "version"}));
+    const ControllerState after = stateOf(desk.sim());
+    QCOMPARE(after.settings, before.settings);
+    QCOMPARE(after.numbers, before.numbers);
+}
+
+void TestProfiles::declinedConnectionEndsQuietly()
+{
+    Desk &desk = startDesk();
+    desk.modal().expect(ModalAnswerer::button(QMessageBox::No));
+    choose("ProfileSave");
+    QTRY_VERIFY(desk.modal().allUsed());
+    // The next dialog is the sentinel's: no file dialog and no error box came in between, and
+    // the menu works again.
+    desk.modal().expect(ModalAnswerer::reject());
+    choose("ProfileCompare");
+    QTRY_VERIFY(desk.modal().allUsed());
+    QTRY_COMPARE(desk.modal().seen().size(), 2);
+    QVERIFY2(desk.modal().seen().last().startsWith(QStringLiteral("Wybierz profil|")),
+             qPrintable(desk.modal().seen().join(" / ")));
+    QVERIFY(desk.commands().isEmpty());
 }
 
 QTEST_MAIN(TestProfiles)

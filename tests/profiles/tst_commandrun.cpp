@@ -143,6 +143,7 @@ void TestCommandRun::declinedConnectionStopsTheRun()
     m_run->received("OK\r\n");
     QTRY_COMPARE(failed.count(), 1);
     QVERIFY(failed.first().first().toString().contains("nie połączono"));
+    QVERIFY(m_run->declined());
     QCOMPARE(m_sent, QList<QByteArray>({"name=A"}));
 }
 
@@ -153,6 +154,7 @@ void TestCommandRun::failedWriteStopsWithItsReason()
     m_run->start({{"name=A"}});
     QCOMPARE(failed.count(), 1);
     QCOMPARE(failed.first().first().toString(), m_writeError);
+    QVERIFY(!m_run->declined());
     QVERIFY(m_sent.isEmpty());
 }
 
