@@ -66,6 +66,10 @@ void ProfileMenu::setBusy(bool busy)
 {
     for (QAction *action : std::as_const(m_actions))
         action->setEnabled(!busy);
+    // Until the run ends, nothing on the pages or in the console may send a line whose answer
+    // could be taken for the answer to the run's: no click, no typed command, and no tick of
+    // the Control panel's auto-refresh, which presses its disabled refresh button in vain.
+    m_window->centralWidget()->setEnabled(!busy);
 }
 
 void ProfileMenu::run(QList<CommandRun::Step> steps, std::function<void()> then)

@@ -4,12 +4,14 @@
 #include "profiles/fieldrestore.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -76,6 +78,7 @@ private slots:
     void controllerThatStopsAnsweringIsLeftAtTheLastConfirmedLine();
     void cancelledPreviewSendsNothing();
     void declinedConnectionEndsQuietly();
+    void autoRefreshWaitsWhileTheRunHoldsTheLine();
 
 private:
     Desk &startDesk(SimOptions options = Desk::quietOptions());
@@ -418,6 +421,54 @@ void TestProfiles::declinedConnectionEndsQuietly()
     QVERIFY2(desk.modal().seen().last().startsWith(QStringLiteral("Wybierz profil|")),
              qPrintable(desk.modal().seen().join(" / ")));
     QVERIFY(desk.commands().isEmpty());
+}
+
+void TestProfiles::autoRefreshWaitsWhileTheRunHoldsTheLine()
+{
+    QFile file(m_path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"({"format": "QuellnodeTools profile", "formatVersion": 1,
+                   "settings": {"NAME": "Inna", "VINHIS": "70", "HTTPURL": "http://c.pl/"},
+                   "numbers": {"4": "+48609"}})");
+    file.close();
+
+    // Replies come in pieces, so the run spans several ticks of the one-second refresh.
+    SimOptions options = Desk::quietOptions();
+    options.chunkMaxBytes = 8;
+    options.chunkMaxDelayMs = 20;
+    Desk &desk = startDesk(options);
+    expectGuard();
+    Person::clickTab(desk.find<QTabWidget>("PageControl"), Desk::ControlPanel);
+    QTRY_COMPARE(desk.count("inpread"), 1);
+    Person::click(desk.find<QCheckBox>("AutoRefresh"));
+    QTRY_COMPARE_WITH_TIMEOUT(desk.count("inpread"), 2, 5000);
+
+    QString report;
+    expectFile();
+    desk.modal().expect([](QWidget *dialog) {
+        Person::click(dialog->findChild<QPushButton *>(QStringLiteral("Send")));
+    });
+    desk.modal().expect([&](QWidget *dialog) {
+        report = dialog->findChild<QLabel *>(QStringLiteral("Summary"))->text();
+        ModalAnswerer::reject()(dialog);
+    });
+    choose("ProfileApply");
+    QTRY_VERIFY_WITH_TIMEOUT(desk.modal().allUsed(), 30000);
+    QVERIFY2(report.contains(QStringLiteral("Nic się już nie różni.")), qPrintable(report));
+
+    // From the run's first request to its last, the line was the run's alone.
+    const QByteArrayList sent = desk.commands();
+    const qsizetype firstLine = sent.indexOf("name=Inna");
+    QVERIFY(firstLine >= 2);
+    const QByteArrayList run = sent.mid(firstLine - 2);
+    QCOMPARE(run.mid(0, 2), QByteArrayList({"setread", "numread=1"}));
+    const QByteArrayList expected = {
+        "setread",         "numread=1", "name=Inna", "vinhis=70", "httpurl=http://c.pl/",
+        "number=4:+48609", "setread",   "numread=1"};
+    QCOMPARE(run.mid(0, expected.size()), expected);
+    // Then the refresh goes on.
+    const int readings = desk.count("inpread");
+    QTRY_VERIFY_WITH_TIMEOUT(desk.count("inpread") > readings, 5000);
 }
 
 QTEST_MAIN(TestProfiles)
