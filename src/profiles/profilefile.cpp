@@ -98,7 +98,9 @@ ReadResult read(QByteArrayView bytes)
     const QJsonObject root = document.object();
 
     const QJsonValue version = root.value(VersionKey);
-    if (!version.isDouble() || version.toDouble() != FormatVersion)
+    if (!version.isDouble())
+        return failure(QStringLiteral("Profil nie podaje wersji swojego formatu."));
+    if (version.toDouble() != FormatVersion)
         return failure(
             QStringLiteral("Profil ma wersję formatu %1, a ten program zna tylko wersję %2.")
                 .arg(version.toVariant().toString())

@@ -2,6 +2,7 @@
 #include "person.h"
 
 #include "profiles/fieldrestore.h"
+#include "profiles/shownbytes.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -161,6 +162,7 @@ void TestProfiles::setUpFirstController(SimController &sim)
     sim.setSetting(Field::HTTPVER, "0");
     sim.setSetting(Field::INPD1DES_H, "Alarm: gęś w kotłowni");
     sim.setSetting(Field::INPD3DES_L, "Woda opadła");
+    sim.setSetting(Field::INPD2DES_L, "Linia 1\r\nLinia 2");
     sim.setSetting(Field::VIN_UP, "Jest prąd");
     sim.setSetting(Field::VIN_DOWN, "Brak prądu");
     sim.setSetting(Field::HTTPURL, "http://a.pl/q.php?id=7&t=1");
@@ -221,25 +223,27 @@ void TestProfiles::savedProfileBringsSecondControllerToTheFirst()
     choose("ProfileApply");
     QTRY_VERIFY_WITH_TIMEOUT(second.modal().allUsed(), 20000);
 
-    // The preview lists exactly the lines that were sent, between the two refreshes.
+    // The preview lists exactly the lines that were sent, between the two refreshes. A memo
+    // text's further lines reach the controller as lines of their own; shown, they are part
+    // of their command, and bytes that are no UTF-8 are shown escaped.
     QByteArrayList sent = second.commands();
     QCOMPARE(sent.mid(0, 2), QByteArrayList({"setread", "numread=1"}));
     QCOMPARE(sent.mid(sent.size() - 2), QByteArrayList({"setread", "numread=1"}));
-    sent = sent.mid(2, sent.size() - 4);
-    QStringList sentText;
-    for (const QByteArray &line : sent)
-        sentText.append(QString::fromUtf8(line));
-    QVERIFY(!previewLines.isEmpty());
-    QCOMPARE(sentText.size(), previewLines.size());
-    for (int i = 0; i < sent.size(); ++i) {
-        if (!sent[i].startsWith("name="))
-            QCOMPARE(sentText[i], previewLines[i]);
-        else // the name cut inside a letter shows its last byte escaped
-            QCOMPARE(previewLines[i], QString::fromUtf8(sent[i].chopped(1)) + "\\xc5");
+    QByteArrayList commands;
+    for (const QByteArray &line : sent.mid(2, sent.size() - 4)) {
+        if (SimController::knows(line) || commands.isEmpty())
+            commands.append(line);
+        else
+            commands.last() += "\r\n" + line;
     }
-    for (const QByteArray &line : sent) {
-        QVERIFY2(!line.startsWith("code=") && !line.startsWith("pin="), line.constData());
-    }
+    QStringList sentShown;
+    for (const QByteArray &command : commands)
+        sentShown.append(ShownBytes::text(command));
+    QCOMPARE(sentShown, previewLines);
+    QVERIFY(previewLines.contains("desinpd=2:1:Linia 1\\r\\nLinia 2"));
+    QVERIFY(previewLines.contains("name=Kotłownia, ulica Mickiewicza, \\xc5"));
+    for (const QByteArray &command : std::as_const(commands))
+        QVERIFY2(!command.startsWith("code=") && !command.startsWith("pin="), command.constData());
     QVERIFY(byHand.contains("CALL_FUNCTION: on=1"));
     QVERIFY(informative.contains("TIME: 9"));
     QVERIFY2(report.contains(QStringLiteral("Teraz zgodne: ACNUMBER, NAME, CONFIRM")),

@@ -160,6 +160,10 @@ void TestProfiles::badFilesAreRefused_data()
     QTest::newRow("JSON of another program")
         << QJsonDocument(QJsonObject{{"settings", name}}).toJson() << "nie jest plik profilu";
     QTest::newRow("newer format") << fileWith(name, {{"formatVersion", 2}}) << "wersję formatu 2";
+    QTest::newRow("no format version")
+        << QJsonDocument(QJsonObject{{"format", "QuellnodeTools profile"}, {"settings", name}})
+               .toJson()
+        << "nie podaje wersji";
     QTest::newRow("unknown top-level key") << fileWith(name, {{"comment", "x"}}) << "comment";
     QTest::newRow("unknown field") << fileWith({{"NAZWA", "x"}}) << "NAZWA";
     QTest::newRow("field name in lower case") << fileWith({{"name", "x"}}) << "name";
