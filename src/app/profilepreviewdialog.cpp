@@ -57,12 +57,12 @@ ProfilePreviewDialog::ProfilePreviewDialog(QWidget *parent, const QList<QByteArr
                   : QStringLiteral("Te polecenia zostaną wysłane do sterownika, każde po "
                                    "odpowiedzi na poprzednie (%1):")
                         .arg(lines.size())));
-    layout->addWidget(listOf(this, "Lines", shownLines));
+    layout->addWidget(listOf(this, "Lines", shownLines), 3);
     layout->addWidget(plainLabel(this, QStringLiteral("Do ustawienia ręcznie (program nie "
                                                       "zgaduje polecenia):")));
-    layout->addWidget(listOf(this, "ByHand", byHand));
+    layout->addWidget(listOf(this, "ByHand", byHand), 1);
     layout->addWidget(plainLabel(this, QStringLiteral("Tylko informacyjnie (brak polecenia):")));
-    layout->addWidget(listOf(this, "Informative", informative));
+    layout->addWidget(listOf(this, "Informative", informative), 1);
 
     auto *buttons = new QDialogButtonBox(this);
     m_send = buttons->addButton(QStringLiteral("Wyślij"), QDialogButtonBox::AcceptRole);
