@@ -15,7 +15,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
-#include <QLegendMarker>
 #include <QLineSeries>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -68,7 +67,8 @@ ChartsPage::ChartsPage(QWidget *parent) : QWidget(parent)
 
     m_seriesList = new QListWidget(this);
     m_seriesList->setObjectName(QStringLiteral("ChartSeries"));
-    m_seriesList->setFixedWidth(120);
+    m_seriesList->setFixedWidth(150);
+    m_seriesList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     for (int series = 0; series < ReadingLog::SeriesCount; ++series) {
         auto *item = new QListWidgetItem(ReadingLog::label(series), m_seriesList);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
@@ -77,12 +77,15 @@ ChartsPage::ChartsPage(QWidget *parent) : QWidget(parent)
     }
 
     m_chart = new QChart;
-    m_chart->legend()->setAlignment(Qt::AlignBottom);
-    m_chart->setMargins(QMargins(2, 2, 2, 2));
+    m_view = new QChartView(m_chart, this);
+    // The list on the left, in the lines' colours, is the legend.
+    m_chart->legend()->hide();
     m_timeAxis = new QDateTimeAxis(m_chart);
     m_timeAxis->setFormat(QStringLiteral("HH:mm:ss"));
     m_timeAxis->setTickCount(6);
     m_valueAxis = new QValueAxis(m_chart);
+    m_valueAxis->setLabelFormat(QStringLiteral("%.6g"));
+    m_valueAxis->setTickCount(5);
     m_stateAxis = new QValueAxis(m_chart);
     m_stateAxis->setRange(-0.1, 1.1);
     m_stateAxis->setTickCount(2);
@@ -90,7 +93,6 @@ ChartsPage::ChartsPage(QWidget *parent) : QWidget(parent)
     m_chart->addAxis(m_timeAxis, Qt::AlignBottom);
     m_chart->addAxis(m_valueAxis, Qt::AlignLeft);
     m_chart->addAxis(m_stateAxis, Qt::AlignRight);
-    m_view = new QChartView(m_chart, this);
     m_view->setObjectName(QStringLiteral("ChartView"));
     m_view->setRenderHint(QPainter::Antialiasing);
     m_view->setMouseTracking(true);
@@ -120,19 +122,22 @@ ChartsPage::ChartsPage(QWidget *parent) : QWidget(parent)
     m_logToFile->setObjectName(QStringLiteral("ChartLogToFile"));
     m_logToFile->setCheckable(true);
 
+    // Left: what to draw and what to keep; right: the chart and how much of it to show.
+    auto *left = new QVBoxLayout;
+    left->addWidget(m_seriesList, 1);
+    for (QWidget *w : std::initializer_list<QWidget *>{m_autoRead, csv, png, m_logToFile})
+        left->addWidget(w);
     auto *buttons = new QHBoxLayout;
-    for (QWidget *w : std::initializer_list<QWidget *>{m_follow, zoomIn, zoomOut, all, m_autoRead})
+    for (QWidget *w : std::initializer_list<QWidget *>{m_follow, zoomIn, zoomOut, all})
         buttons->addWidget(w);
     buttons->addStretch();
-    for (QWidget *w : std::initializer_list<QWidget *>{csv, png, m_logToFile})
-        buttons->addWidget(w);
     auto *right = new QVBoxLayout;
     right->addLayout(buttons);
     right->addWidget(m_view, 1);
     right->addWidget(m_readout);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
-    layout->addWidget(m_seriesList);
+    layout->addLayout(left);
     layout->addLayout(right, 1);
 
     m_redrawTimer = new QTimer(this);
@@ -216,6 +221,8 @@ void ChartsPage::redraw()
         m_from = std::min(m_to - m_span, m_log->time(0));
         m_from = std::max(m_from, m_to - m_span);
     }
+    m_timeAxis->setRange(QDateTime::fromMSecsSinceEpoch(m_from),
+                         QDateTime::fromMSecsSinceEpoch(m_to));
     const int buckets = std::max(1, int(m_chart->plotArea().width()));
     double low = qInf();
     double high = -qInf();
@@ -223,18 +230,16 @@ void ChartsPage::redraw()
         if (m_seriesList->item(series)->checkState() != Qt::Checked)
             continue;
         const bool digital = ReadingLog::isDigital(series);
-        bool named = false;
         for (const QList<QPointF> &segment : m_log->segments(series, m_from, m_to, buckets)) {
             auto *line = new QLineSeries;
             line->setName(ReadingLog::label(series));
             line->setColor(colourOf(series));
             line->replace(digital ? steps(segment) : segment);
+            // A lone reading between gaps is a point, not a line.
+            line->setPointsVisible(segment.size() == 1);
             m_chart->addSeries(line);
             line->attachAxis(m_timeAxis);
             line->attachAxis(digital ? m_stateAxis : m_valueAxis);
-            // One entry in the legend a value, however many gaps split its line.
-            m_chart->legend()->markers(line).constFirst()->setVisible(!named);
-            named = true;
             if (!digital) {
                 for (const QPointF &point : segment) {
                     low = std::min(low, point.y());
@@ -243,8 +248,6 @@ void ChartsPage::redraw()
             }
         }
     }
-    m_timeAxis->setRange(QDateTime::fromMSecsSinceEpoch(m_from),
-                         QDateTime::fromMSecsSinceEpoch(m_to));
     if (low > high) {
         low = 0;
         high = 1;
