@@ -83,6 +83,11 @@ ChartsPage::ChartsPage(QWidget *parent) : QWidget(parent)
     m_timeAxis = new QDateTimeAxis(m_chart);
     m_timeAxis->setFormat(QStringLiteral("HH:mm:ss"));
     m_timeAxis->setTickCount(6);
+    // A valid range from the start: the chart lays its axes out once, when first shown, and
+    // a time axis that had no range then keeps no room for its labels.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    m_timeAxis->setRange(QDateTime::fromMSecsSinceEpoch(now - m_span),
+                         QDateTime::fromMSecsSinceEpoch(now));
     m_valueAxis = new QValueAxis(m_chart);
     m_valueAxis->setLabelFormat(QStringLiteral("%.6g"));
     m_valueAxis->setTickCount(5);
