@@ -91,6 +91,8 @@ ChartsPage::ChartsPage(QWidget *parent) : QWidget(parent)
     m_valueAxis = new QValueAxis(m_chart);
     m_valueAxis->setLabelFormat(QStringLiteral("%.6g"));
     m_valueAxis->setTickCount(5);
+    // Wide labels from the start, for the same reason: the room kept for them stays.
+    m_valueAxis->setRange(-10000.5, 10000.5);
     m_stateAxis = new QValueAxis(m_chart);
     m_stateAxis->setRange(-0.1, 1.1);
     m_stateAxis->setTickCount(2);
@@ -218,13 +220,14 @@ void ChartsPage::redraw()
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
         m_timeAxis->setRange(QDateTime::fromMSecsSinceEpoch(now - m_span),
                              QDateTime::fromMSecsSinceEpoch(now));
-        m_valueAxis->setRange(0, 1);
         return;
     }
     if (m_follow->isChecked()) {
-        m_to = m_log->time(m_log->size() - 1) + 1;
-        m_from = std::min(m_to - m_span, m_log->time(0));
-        m_from = std::max(m_from, m_to - m_span);
+        // The newest reading at the right edge; a session shorter than the span starts at
+        // the left, so the lines grow across the chart.
+        const qint64 newest = m_log->time(m_log->size() - 1) + 1;
+        m_from = std::max(newest - m_span, m_log->time(0) - 1000);
+        m_to = m_from + m_span;
     }
     m_timeAxis->setRange(QDateTime::fromMSecsSinceEpoch(m_from),
                          QDateTime::fromMSecsSinceEpoch(m_to));
