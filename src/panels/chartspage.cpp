@@ -155,8 +155,8 @@ ChartsPage::ChartsPage(QWidget *parent) : QWidget(parent)
     m_readTimer->setInterval(ReadIntervalMs);
 
     // Wired here, not in attach(): none of these talk to the controller or the window.
-    connect(m_redrawTimer, &QTimer::timeout, this, &ChartsPage::redraw);
-    connect(m_seriesList, &QListWidget::itemChanged, this, &ChartsPage::scheduleRedraw);
+    onSignal(m_redrawTimer, &QTimer::timeout, this, [this] { redraw(); });
+    onSignal(m_seriesList, &QListWidget::itemChanged, this, [this] { scheduleRedraw(); });
     onSignal(m_follow, &QPushButton::clicked, this, [this] { followClicked(); });
     onSignal(zoomIn, &QPushButton::clicked, this, [this] { zoom(0.5, (m_from + m_to) / 2); });
     onSignal(zoomOut, &QPushButton::clicked, this, [this] { zoom(2.0, (m_from + m_to) / 2); });
