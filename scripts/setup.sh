@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 # xvfb and xdotool: the real-window test runs the program on its own X server with real input.
 packages="g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools qt6-serialport-dev
-libgl-dev qt6-qpa-plugins fonts-liberation clang libclang-rt-14-dev dpkg-dev xvfb xdotool
+libgl-dev qt6-qpa-plugins fonts-liberation clang libclang-rt-14-dev dpkg-dev xvfb xdotool qt6-charts-dev libqt6opengl6-dev
 qt6-translations-l10n"
 missing=""
 for p in $packages; do

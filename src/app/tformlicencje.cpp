@@ -2,6 +2,8 @@
 
 #include "ui_tformlicencje.h"
 
+#include "gui/handlers.h"
+
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
@@ -56,8 +58,8 @@ TFormLicencje::TFormLicencje(QWidget *parent)
     m_ui->MemoBiblioteki->setPlainText(licenceLines().join(QLatin1Char('\n')));
     m_ui->Image1->setPixmap(logo());
     setFixedSize(320, 207);
-    connect(m_ui->BtnZamknijBiblioteki, &QPushButton::clicked, this,
-            &TFormLicencje::BtnZamknijBibliotekiClick);
+    onSignal(m_ui->BtnZamknijBiblioteki, &QPushButton::clicked, this,
+             [this] { BtnZamknijBibliotekiClick(); });
 }
 
 TFormLicencje::~TFormLicencje() = default;

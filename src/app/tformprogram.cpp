@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QSignalBlocker>
@@ -77,6 +78,7 @@ TFormProgram::TFormProgram(QWidget *parent)
     m_ui->NumbersSettings->attach(this);
     m_ui->Setting->attach(this);
     m_ui->GsmConfiguration->attach(this);
+    m_ui->Charts->attach(this, &m_readings);
     // The operator-codes button sits on the top bar but belongs to the GSM page.
     onSignal(m_ui->cuds, &QPushButton::clicked, this,
              [this] { m_ui->GsmConfiguration->cudsClick(); });
@@ -289,8 +291,12 @@ void TFormProgram::MemoChange()
         applySettingsDump(*found.settingsItems);
         m_profiles->settingsDumpRead();
     }
-    if (found.inputItems)
-        m_ui->ControlPanel->showReading(InputReading::read(*found.inputItems));
+    if (found.inputItems) {
+        const InputReading::Outcome reading = InputReading::read(*found.inputItems);
+        m_ui->ControlPanel->showReading(reading);
+        m_readings.append(QDateTime::currentMSecsSinceEpoch(), reading);
+        m_ui->Charts->readingAdded();
+    }
     if (found.numberItems) {
         m_numberEntries = *found.numberItems;
         m_ui->NumbersSettings->showNumbers(m_numberEntries);

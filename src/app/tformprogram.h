@@ -3,6 +3,7 @@
 #include "link/consolebuffer.h"
 #include "link/seriallink.h"
 #include "panels/panelcontext.h"
+#include "readings/readinglog.h"
 #include "replies/settings.h"
 
 #include <QMainWindow>
@@ -34,6 +35,8 @@ public:
     ~TFormProgram() override;
 
     const ConsoleBuffer &console() const { return m_console; }
+    // Every input reading of the session, with its time.
+    const ReadingLog &readings() const { return m_readings; }
     // The controller's settings as last reported in a settings dump.
     const Settings &settings() const override { return m_settings; }
     SerialLink &link() { return m_link; }
@@ -75,6 +78,7 @@ private:
     std::unique_ptr<Ui::TFormProgram> m_ui;
     ConsoleBuffer m_console;
     Settings m_settings;
+    ReadingLog m_readings;
     SerialLink m_link;
     TFormLicencje *m_about = nullptr;
     ProfileMenu *m_profiles = nullptr;

@@ -18,6 +18,15 @@ QPushButton *buttonOf(const QWidget *page, const QuickCommand &command)
     return button;
 }
 
+// The factory reset's row: its command is "settingsseret", as the controller spells it.
+const QuickCommand &factoryReset()
+{
+    for (const QuickCommand &command : quickCommands())
+        if (qstrcmp(command.name, FactoryResetButton) == 0)
+            return command;
+    Q_UNREACHABLE();
+}
+
 } // namespace
 
 ConsolePage::ConsolePage(QWidget *parent)
@@ -56,5 +65,5 @@ void ConsolePage::settingsresetClick()
     if (Dialogs::questionYesNo(
             m_context->dialogParent(), QStringLiteral("Reset ustawień"),
             QStringLiteral("Czy na pewno chcesz przywrócić ustawienia fabryczne urządzenia?")))
-        m_context->sendLine("settingsseret");
+        m_context->sendLine(factoryReset().command);
 }

@@ -19,7 +19,9 @@ enum class PageIndex
     Setting,
     GsmConfiguration,
     NumbersSettings,
-    Console
+    Console,
+    // Pages of our own, after the controller's: a change to them requests nothing.
+    Charts
 };
 
 // What a tab page needs from the main window. The pages build commands from their controls

@@ -1,0 +1,163 @@
+#include "readinglog.h"
+
+#include <QDateTime>
+#include <QIODevice>
+#include <QLocale>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+// The scanner splits replies at byte 30, so no text can hold it.
+constexpr char TextEnd = 30;
+
+QByteArray csvField(const QByteArray &text)
+{
+    if (!text.contains(',') && !text.contains('"') && !text.contains('\n') && !text.contains('\r'))
+        return text;
+    QByteArray quoted = text;
+    quoted.replace('"', "\"\"");
+    return '"' + quoted + '"';
+}
+
+} // namespace
+
+QString ReadingLog::label(int series)
+{
+    return QString::fromUtf8(InputReading::SensorCells[std::size_t(series)].label);
+}
+
+bool ReadingLog::isDigital(int series)
+{
+    return series >= 20; // INP1D onwards
+}
+
+float ReadingLog::number(const QString &text)
+{
+    bool ok = false;
+    const double value = QLocale::c().toDouble(text.trimmed(), &ok);
+    return ok && std::isfinite(value) ? float(value) : std::numeric_limits<float>::quiet_NaN();
+}
+
+void ReadingLog::append(qint64 msecs, const InputReading::Outcome &reading)
+{
+    if (!m_times.empty())
+        msecs = std::max(msecs, m_times.back());
+    m_times.push_back(msecs);
+    m_textStarts.push_back(quint32(m_texts.size()));
+    for (const QString &text : reading.cellTexts) {
+        m_values.push_back(number(text));
+        m_texts += text.toUtf8();
+        m_texts += TextEnd;
+    }
+}
+
+void ReadingLog::clear()
+{
+    m_times.clear();
+    m_values.clear();
+    m_texts.clear();
+    m_textStarts.clear();
+}
+
+QString ReadingLog::text(qsizetype reading, int series) const
+{
+    qsizetype start = m_textStarts[std::size_t(reading)];
+    for (int i = 0; i < series; ++i)
+        start = m_texts.indexOf(TextEnd, start) + 1;
+    return QString::fromUtf8(m_texts.mid(start, m_texts.indexOf(TextEnd, start) - start));
+}
+
+qsizetype ReadingLog::lowerBound(qint64 msecs) const
+{
+    return qsizetype(std::lower_bound(m_times.begin(), m_times.end(), msecs) - m_times.begin());
+}
+
+std::size_t ReadingLog::memoryBytes() const
+{
+    return m_times.capacity() * sizeof(qint64) + m_values.capacity() * sizeof(float) +
+           std::size_t(m_texts.capacity()) + m_textStarts.capacity() * sizeof(quint32);
+}
+
+QByteArray ReadingLog::csvHeader()
+{
+    QByteArray header = "Czas";
+    for (int series = 0; series < SeriesCount; ++series)
+        header += ',' + csvField(label(series).toUtf8());
+    return header + "\r\n";
+}
+
+QByteArray ReadingLog::csvRow(qsizetype reading) const
+{
+    QByteArray row = QDateTime::fromMSecsSinceEpoch(time(reading))
+                         .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
+                         .toUtf8();
+    qsizetype start = m_textStarts[std::size_t(reading)];
+    for (int series = 0; series < SeriesCount; ++series) {
+        const qsizetype end = m_texts.indexOf(TextEnd, start);
+        row += ',' + csvField(m_texts.mid(start, end - start));
+        start = end + 1;
+    }
+    return row + "\r\n";
+}
+
+bool ReadingLog::writeCsv(QIODevice *device) const
+{
+    if (device->write(csvHeader()) < 0)
+        return false;
+    for (qsizetype reading = 0; reading < size(); ++reading)
+        if (device->write(csvRow(reading)) < 0)
+            return false;
+    return true;
+}
+
+QList<QList<QPointF>> ReadingLog::segments(int series, qint64 from, qint64 to, int buckets) const
+{
+    QList<QList<QPointF>> result;
+    if (to <= from || buckets < 1)
+        return result;
+    const qsizetype first = lowerBound(from);
+    const qsizetype last = lowerBound(to);
+    QList<QPointF> current;
+    const auto endSegment = [&] {
+        if (!current.isEmpty())
+            result.append(current);
+        current.clear();
+    };
+    const double span = double(to - from);
+    qsizetype i = first;
+    while (i < last) {
+        // One bucket: the readings whose time falls in the same slice.
+        const auto bucket = qint64(double(time(i) - from) * buckets / span);
+        qsizetype lowest = -1;
+        qsizetype highest = -1;
+        for (; i < last && qint64(double(time(i) - from) * buckets / span) == bucket; ++i) {
+            const float v = value(i, series);
+            if (std::isnan(v)) {
+                // A gap: the points so far end their segment.
+                if (lowest >= 0) {
+                    const qsizetype a = std::min(lowest, highest), b = std::max(lowest, highest);
+                    current.append(QPointF(double(time(a)), double(value(a, series))));
+                    if (b != a)
+                        current.append(QPointF(double(time(b)), double(value(b, series))));
+                }
+                lowest = highest = -1;
+                endSegment();
+                continue;
+            }
+            if (lowest < 0 || v < value(lowest, series))
+                lowest = i;
+            if (highest < 0 || v > value(highest, series))
+                highest = i;
+        }
+        if (lowest >= 0) {
+            const qsizetype a = std::min(lowest, highest), b = std::max(lowest, highest);
+            current.append(QPointF(double(time(a)), double(value(a, series))));
+            if (b != a)
+                current.append(QPointF(double(time(b)), double(value(b, series))));
+        }
+    }
+    endSegment();
+    return result;
+}

@@ -1,0 +1,167 @@
+#include "readings/readinglog.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QTest>
+
+#include <cmath>
+
+// The readings over time without a window: numbers and gaps, decimation to the chart's
+// width, and the CSV export.
+class TestReadingLog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void numbers_data();
+    void numbers();
+    void labelsAndKinds();
+    void shortReadingLeavesGapsWithoutShifting();
+    void segmentsBreakAtGaps();
+    void decimationKeepsExtremesWithinTheWidth();
+    void csvIsExact();
+    void timesNeverGoBack();
+};
+
+namespace {
+
+InputReading::Outcome reading(std::initializer_list<const char *> texts)
+{
+    InputReading::Outcome outcome;
+    int i = 0;
+    for (const char *text : texts)
+        outcome.cellTexts[std::size_t(i++)] = QString::fromUtf8(text);
+    return outcome;
+}
+
+InputReading::Outcome vin(const char *text)
+{
+    InputReading::Outcome outcome;
+    outcome.cellTexts[5] = QString::fromUtf8(text); // Vin
+    return outcome;
+}
+
+} // namespace
+
+void TestReadingLog::numbers_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("value"); // NaN: a gap
+    const double gap = qQNaN();
+    QTest::newRow("integer") << "1215" << 1215.0;
+    QTest::newRow("decimal point") << "21.5" << 21.5;
+    QTest::newRow("negative") << "-3.5" << -3.5;
+    QTest::newRow("blanks around") << " 7 " << 7.0;
+    QTest::newRow("empty is a gap, not zero") << "" << gap;
+    QTest::newRow("dashes") << "--" << gap;
+    QTest::newRow("an error word") << "ERR" << gap;
+    QTest::newRow("decimal comma is not a number") << "21,5" << gap;
+    QTest::newRow("infinity is not a reading") << "inf" << gap;
+}
+
+void TestReadingLog::numbers()
+{
+    QFETCH(QString, text);
+    QFETCH(double, value);
+    const float parsed = ReadingLog::number(text);
+    if (std::isnan(value))
+        QVERIFY2(std::isnan(parsed), qPrintable(QString::number(parsed)));
+    else
+        QCOMPARE(parsed, float(value));
+}
+
+void TestReadingLog::labelsAndKinds()
+{
+    QCOMPARE(ReadingLog::label(0), "Vin (ADC)");
+    QCOMPARE(ReadingLog::label(5), "Vin");
+    QCOMPARE(ReadingLog::label(12), "DS1");
+    QCOMPARE(ReadingLog::label(20), "INP1D");
+    QCOMPARE(ReadingLog::label(28), "OUT4");
+    QVERIFY(!ReadingLog::isDigital(19));
+    QVERIFY(ReadingLog::isDigital(20));
+    QVERIFY(ReadingLog::isDigital(28));
+}
+
+void TestReadingLog::shortReadingLeavesGapsWithoutShifting()
+{
+    ReadingLog log;
+    log.append(1000, reading({"1", "2", "3", "4", "5", "1215"}));
+    QCOMPARE(log.value(0, 5), 1215.0f);
+    QCOMPARE(log.text(0, 5), "1215");
+    for (int series = 6; series < ReadingLog::SeriesCount; ++series) {
+        QVERIFY(std::isnan(log.value(0, series)));
+        QCOMPARE(log.text(0, series), QString());
+    }
+}
+
+void TestReadingLog::segmentsBreakAtGaps()
+{
+    ReadingLog log;
+    const char *texts[] = {"10", "11", "--", "13", "", "15", "16"};
+    for (int i = 0; i < 7; ++i)
+        log.append(1000 * (i + 1), vin(texts[i]));
+    const QList<QList<QPointF>> segments = log.segments(5, 0, 10000, 1000);
+    QCOMPARE(segments.size(), 3);
+    QCOMPARE(segments[0], (QList<QPointF>{{1000, 10}, {2000, 11}}));
+    QCOMPARE(segments[1], (QList<QPointF>{{4000, 13}}));
+    QCOMPARE(segments[2], (QList<QPointF>{{6000, 15}, {7000, 16}}));
+    // Other series of the same readings are untouched by Vin's gaps: all empty here.
+    QVERIFY(log.segments(6, 0, 10000, 1000).isEmpty());
+    // Only the range asked for.
+    QCOMPARE(log.segments(5, 6000, 7000, 10), (QList<QList<QPointF>>{{{6000, 15}}}));
+}
+
+void TestReadingLog::decimationKeepsExtremesWithinTheWidth()
+{
+    ReadingLog log;
+    const int count = 86400;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray text = QByteArray::number(i == 50000 ? 9999 : i % 100);
+        log.append(qint64(i) * 1000, vin(text.constData()));
+    }
+    const int width = 700;
+    const QList<QList<QPointF>> segments = log.segments(5, 0, qint64(count) * 1000, width);
+    QCOMPARE(segments.size(), 1);
+    QVERIFY(segments[0].size() <= 2 * width);
+    double high = 0;
+    double low = 1e9;
+    for (const QPointF &p : segments[0]) {
+        high = std::max(high, p.y());
+        low = std::min(low, p.y());
+    }
+    QCOMPARE(high, 9999.0); // a single spike survives
+    QCOMPARE(low, 0.0);
+    for (qsizetype i = 1; i < segments[0].size(); ++i)
+        QVERIFY(segments[0][i].x() >= segments[0][i - 1].x());
+}
+
+void TestReadingLog::csvIsExact()
+{
+    ReadingLog log;
+    const qint64 t = QDateTime(QDate(2026, 12, 16), QTime(10, 30, 1, 250)).toMSecsSinceEpoch();
+    log.append(t, reading({"1215", "12.50", "a,b", "say \"hi\"", "", "Łódź"}));
+    QBuffer buffer;
+    QVERIFY(buffer.open(QIODevice::WriteOnly));
+    QVERIFY(log.writeCsv(&buffer));
+    const QList<QByteArray> lines = buffer.data().split('\n');
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[0], "Czas,Vin (ADC),PT1000 (ADC),INP1A (ADC),INP2A (ADC),INP3A (ADC),Vin,PT100,"
+                       "INP1A,INP2A,INP3A,DTH t,DTH w,DS1,DS2,DS3,DS4,DS5,DS6,DS7,DS8,INP1D,INP2D,"
+                       "INP3D,INP4D,OUT0,OUT1,OUT2,OUT3,OUT4\r");
+    QCOMPARE(lines[1], "2026-12-16 10:30:01.250,1215,12.50,\"a,b\",\"say \"\"hi\"\"\",,"
+                       "\xc5\x81\xc3\xb3\x64\xc5\xba,,,,,,,,,,,,,,,,,,,,,,,\r");
+    QCOMPARE(lines[2], QByteArray());
+}
+
+void TestReadingLog::timesNeverGoBack()
+{
+    ReadingLog log;
+    log.append(5000, vin("1"));
+    log.append(4000, vin("2")); // the clock was set back
+    QCOMPARE(log.time(1), 5000);
+    QCOMPARE(log.lowerBound(5000), 0);
+    QCOMPARE(log.lowerBound(5001), 2);
+}
+
+QTEST_GUILESS_MAIN(TestReadingLog)
+#include "tst_readinglog.moc"

@@ -1,0 +1,227 @@
+#include "app/tformprogram.h"
+#include "modalanswerer.h"
+#include "panels/chartspage.h"
+#include "person.h"
+#include "pseudoterminal.h"
+#include "readings/readinglog.h"
+
+#include <QChart>
+#include <QComboBox>
+#include <QFile>
+#include <QLineSeries>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+// The "Wykresy" page in the real window: input readings that arrive over a pseudo-terminal
+// become points of the chart, gaps stay gaps, the page changes nothing of the page requests,
+// and the log goes to CSV exactly.
+class TestChartsPage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void readingsBecomePoints();
+    void gapsDoNotShiftOtherSeries();
+    void selectingThePageSendsNothing();
+    void readsEverySecondOnlyWhileShown();
+    void csvExportAndRunningLog();
+
+private:
+    template <typename T = QWidget> T *child(const char *name) const
+    {
+        T *w = m_window->findChild<T *>(QLatin1String(name));
+        if (!w)
+            qFatal("no control named %s", name);
+        return w;
+    }
+    void receiveReading(const QList<QByteArray> &items);
+    // Points of the value's line(s), in order, gaps between segments marked by a NaN point.
+    QList<QPointF> drawn(const QString &label) const;
+    void expectOnTheLine(const QByteArray &expected);
+
+    PseudoTerminal *m_pty = nullptr;
+    TFormProgram *m_window = nullptr;
+    ModalAnswerer *m_modal = nullptr;
+    QByteArray m_line;
+};
+
+namespace {
+
+QList<QByteArray> items(int count, const QByteArray &prefix = "")
+{
+    QList<QByteArray> result;
+    for (int i = 0; i < count; ++i)
+        result << prefix + QByteArray::number(100 + i);
+    return result;
+}
+
+} // namespace
+
+void TestChartsPage::init()
+{
+    m_pty = new PseudoTerminal(this);
+    QVERIFY(m_pty->open());
+    m_line.clear();
+    connect(m_pty, &PseudoTerminal::received, this, [this](const QByteArray &d) { m_line += d; });
+    m_window = new TFormProgram;
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    m_modal = new ModalAnswerer;
+    Person::typeInto(child<QComboBox>("ComBox"), m_pty->slavePath());
+    Person::click(child("OpenComBtn"));
+    QVERIFY(m_window->link().isOpen());
+}
+
+void TestChartsPage::cleanup()
+{
+    QCOMPARE(m_modal->unexpected(), 0);
+    QVERIFY2(m_modal->allUsed(), "an expected dialog never came");
+    delete m_modal;
+    delete m_window;
+    delete m_pty;
+}
+
+void TestChartsPage::receiveReading(const QList<QByteArray> &values)
+{
+    const qsizetype before = m_window->readings().size();
+    m_pty->write("!" + values.join('\x1e') + "@@@@\r\n");
+    QTRY_COMPARE(m_window->readings().size(), before + 1);
+}
+
+QList<QPointF> TestChartsPage::drawn(const QString &label) const
+{
+    auto *page = child<ChartsPage>("Charts");
+    page->redraw();
+    QList<QPointF> points;
+    for (QAbstractSeries *series : page->chart()->series()) {
+        auto *line = qobject_cast<QLineSeries *>(series);
+        if (!line || line->name() != label)
+            continue;
+        if (!points.isEmpty())
+            points.append(QPointF(qQNaN(), qQNaN()));
+        points += line->points();
+    }
+    return points;
+}
+
+void TestChartsPage::expectOnTheLine(const QByteArray &expected)
+{
+    QVERIFY(m_window->link().send("sentinel\r\n"));
+    QTRY_VERIFY(m_line.endsWith("sentinel\r\n"));
+    QCOMPARE(m_line, expected + "sentinel\r\n");
+}
+
+void TestChartsPage::readingsBecomePoints()
+{
+    Person::clickTab(child<QTabWidget>("PageControl"), int(PageIndex::Charts));
+    receiveReading(items(29));
+    receiveReading(items(29, "2"));
+    QCOMPARE(m_window->readings().text(1, 5), "2105");
+    const QList<QPointF> vin = drawn("Vin");
+    QCOMPARE(vin.size(), 2);
+    QCOMPARE(vin[0].y(), 105.0);
+    QCOMPARE(vin[1].y(), 2105.0);
+    QCOMPARE(vin[0].x(), double(m_window->readings().time(0)));
+    // Shown at first: the supply voltage and the temperatures; not the ADC values.
+    QVERIFY(!drawn("DS8").isEmpty());
+    QVERIFY(drawn("Vin (ADC)").isEmpty());
+    // A value ticked in the list is drawn too.
+    auto *list = child<QListWidget>("ChartSeries");
+    const QModelIndex adc = list->model()->index(0, 0);
+    Person::clickItem(list, adc);
+    Person::key(Qt::Key_Space);
+    QCOMPARE(list->item(0)->checkState(), Qt::Checked);
+    QCOMPARE(drawn("Vin (ADC)").size(), 2);
+}
+
+void TestChartsPage::gapsDoNotShiftOtherSeries()
+{
+    QList<QByteArray> withGap = items(29);
+    withGap[5] = "--";
+    receiveReading(items(29));
+    receiveReading(withGap);
+    receiveReading(items(29, "3"));
+    receiveReading(items(7)); // a short reading: Vin and PT100 only, the rest are gaps
+    const ReadingLog &log = m_window->readings();
+    QVERIFY(qIsNaN(log.value(1, 5)));
+    QCOMPARE(log.value(1, 6), 106.0f); // PT100 of the same reading keeps its place
+    QCOMPARE(log.value(3, 6), 106.0f);
+    QVERIFY(qIsNaN(log.value(3, 12))); // DS1 of the short reading: a gap, not a zero
+    QCOMPARE(log.value(2, 12), 3112.0f);
+    // Drawn: Vin's line is broken in two by its gap; PT100's is one line.
+    const QList<QPointF> vin = drawn("Vin");
+    QCOMPARE(std::count_if(vin.begin(), vin.end(), [](QPointF p) { return qIsNaN(p.y()); }), 1);
+    QCOMPARE(vin.first().y(), 105.0);
+    const QList<QPointF> pt100 = drawn("PT100");
+    QVERIFY(!pt100.isEmpty());
+    QVERIFY(std::none_of(pt100.begin(), pt100.end(), [](QPointF p) { return qIsNaN(p.y()); }));
+    for (const QPointF &p : drawn("DS1"))
+        QVERIFY2(p.y() != 0.0, "a missing value is never drawn as zero");
+}
+
+void TestChartsPage::selectingThePageSendsNothing()
+{
+    auto *pages = child<QTabWidget>("PageControl");
+    QCOMPARE(pages->tabText(int(PageIndex::Charts)), "Wykresy");
+    Person::clickTab(pages, int(PageIndex::Charts));
+    QCOMPARE(pages->currentIndex(), 7);
+    expectOnTheLine(QByteArray());
+    // The controller's pages still ask for what they ask for.
+    m_line.clear();
+    Person::clickTab(pages, int(PageIndex::ControlPanel));
+    QTRY_COMPARE(m_line, QByteArray("setread\r\ninpread\r\n"));
+}
+
+void TestChartsPage::readsEverySecondOnlyWhileShown()
+{
+    Person::clickTab(child<QTabWidget>("PageControl"), int(PageIndex::Charts));
+    Person::click(child("ChartAutoRead"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_line, QByteArray("inpread\r\ninpread\r\n"), 5000);
+    Person::clickTab(child<QTabWidget>("PageControl"), int(PageIndex::Console));
+    m_line.clear();
+    // Ticks on another page send nothing: the timer runs on, so wait for two of them.
+    auto *timer =
+        child<ChartsPage>("Charts")->findChild<QTimer *>(QStringLiteral("ChartReadTimer"));
+    QVERIFY(timer && timer->isActive());
+    QSignalSpy ticks(timer, &QTimer::timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(ticks.size(), 2, 5000);
+    expectOnTheLine(QByteArray());
+}
+
+void TestChartsPage::csvExportAndRunningLog()
+{
+    Person::clickTab(child<QTabWidget>("PageControl"), int(PageIndex::Charts));
+    QTemporaryDir dir;
+    const QString running = dir.filePath("running.csv");
+    m_modal->expect(ModalAnswerer::saveAs(running));
+    Person::click(child("ChartLogToFile"));
+    QVERIFY(child<QPushButton>("ChartLogToFile")->isChecked());
+    receiveReading(items(29));
+    QList<QByteArray> odd = items(29);
+    odd[0] = "a,\"b\"";
+    receiveReading(odd);
+
+    const QString exported = dir.filePath("export.csv");
+    m_modal->expect(ModalAnswerer::saveAs(exported));
+    Person::click(child("ChartExportCsv"));
+    QFile file(exported);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray csv = file.readAll();
+    const ReadingLog &log = m_window->readings();
+    QCOMPARE(csv, ReadingLog::csvHeader() + log.csvRow(0) + log.csvRow(1));
+    QVERIFY(log.csvRow(1).contains(",\"a,\"\"b\"\"\",101,"));
+    // The running log holds the same, written as the readings came.
+    QFile runningFile(running);
+    QVERIFY(runningFile.open(QIODevice::ReadOnly));
+    QCOMPARE(runningFile.readAll(), csv);
+}
+
+QTEST_MAIN(TestChartsPage)
+#include "tst_chartspage.moc"
