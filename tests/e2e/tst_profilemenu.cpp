@@ -65,7 +65,7 @@ bool restorable(int field, const QByteArray &value)
 // Profiles between two controllers, as an installer uses them: save one controller's setup,
 // apply it to another in one confirmed step, and see that both match; and the ways it must
 // stop with nothing sent beyond what was shown and confirmed.
-class TestProfiles : public QObject
+class TestProfileMenu : public QObject
 {
     Q_OBJECT
 
@@ -97,14 +97,14 @@ private:
     std::unique_ptr<Desk> m_desk;
 };
 
-void TestProfiles::init()
+void TestProfileMenu::init()
 {
     QVERIFY(m_dir.isValid());
     m_path = m_dir.filePath(QStringLiteral("kotlownia.json"));
     QFile::remove(m_path);
 }
 
-void TestProfiles::cleanup()
+void TestProfileMenu::cleanup()
 {
     if (!m_desk)
         return;
@@ -114,7 +114,7 @@ void TestProfiles::cleanup()
     QVERIFY2(unexpected == 0, qPrintable(seen.join(QLatin1String(" / "))));
 }
 
-Desk &TestProfiles::startDesk(SimOptions options)
+Desk &TestProfileMenu::startDesk(SimOptions options)
 {
     // One window at a time: each desk's answerer answers every modal dialog of the program.
     m_desk.reset();
@@ -126,27 +126,27 @@ Desk &TestProfiles::startDesk(SimOptions options)
     return *m_desk;
 }
 
-void TestProfiles::choose(const char *action)
+void TestProfileMenu::choose(const char *action)
 {
     Person::chooseMenuItem(m_desk->window().menuBar(), m_desk->find<QAction>(action));
 }
 
-void TestProfiles::expectGuard()
+void TestProfileMenu::expectGuard()
 {
     m_desk->modal().expect(ModalAnswerer::button(QMessageBox::Yes));
 }
 
-void TestProfiles::expectFile()
+void TestProfileMenu::expectFile()
 {
     m_desk->modal().expect(ModalAnswerer::saveAs(m_path));
 }
 
-void TestProfiles::expectOk()
+void TestProfileMenu::expectOk()
 {
     m_desk->modal().expect(ModalAnswerer::button(QMessageBox::Ok));
 }
 
-void TestProfiles::setUpFirstController(SimController &sim)
+void TestProfileMenu::setUpFirstController(SimController &sim)
 {
     // The name is cut by the controller's 32-byte field inside the letter "ł" of "łąka".
     sim.setSetting(Field::NAME, "Kotłownia, ulica Mickiewicza, łąka");
@@ -173,7 +173,7 @@ void TestProfiles::setUpFirstController(SimController &sim)
     sim.setNumber(5, "+48602222222");
 }
 
-void TestProfiles::savedProfileBringsSecondControllerToTheFirst()
+void TestProfileMenu::savedProfileBringsSecondControllerToTheFirst()
 {
     // Controller A: set up, then saved from the menu.
     Desk &first = startDesk();
@@ -279,7 +279,7 @@ void TestProfiles::savedProfileBringsSecondControllerToTheFirst()
     QCOMPARE(rows, QStringList({"TIME|tylko informacyjnie", "CALL_FUNCTION|ustaw ręcznie"}));
 }
 
-void TestProfiles::badFileSendsNothing_data()
+void TestProfileMenu::badFileSendsNothing_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("reason");
@@ -296,7 +296,7 @@ void TestProfiles::badFileSendsNothing_data()
                                         << "CODE";
 }
 
-void TestProfiles::badFileSendsNothing()
+void TestProfileMenu::badFileSendsNothing()
 {
     QFETCH(QByteArray, content);
     QFETCH(QString, reason);
@@ -321,7 +321,7 @@ void TestProfiles::badFileSendsNothing()
     QCOMPARE(after.settings, before.settings);
 }
 
-void TestProfiles::controllerThatStopsAnsweringIsLeftAtTheLastConfirmedLine()
+void TestProfileMenu::controllerThatStopsAnsweringIsLeftAtTheLastConfirmedLine()
 {
     // The profile: this desk's controller with a new name, threshold, URL and one number.
     Desk &source = startDesk();
@@ -378,7 +378,7 @@ void TestProfiles::controllerThatStopsAnsweringIsLeftAtTheLastConfirmedLine()
     QVERIFY(desk.commands().size() <= 2 + 3);
 }
 
-void TestProfiles::cancelledPreviewSendsNothing()
+void TestProfileMenu::cancelledPreviewSendsNothing()
 {
     QFile file(m_path);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -410,7 +410,7 @@ void TestProfiles::cancelledPreviewSendsNothing()
     QCOMPARE(after.numbers, before.numbers);
 }
 
-void TestProfiles::declinedConnectionEndsQuietly()
+void TestProfileMenu::declinedConnectionEndsQuietly()
 {
     Desk &desk = startDesk();
     desk.modal().expect(ModalAnswerer::button(QMessageBox::No));
@@ -427,7 +427,7 @@ void TestProfiles::declinedConnectionEndsQuietly()
     QVERIFY(desk.commands().isEmpty());
 }
 
-void TestProfiles::autoRefreshWaitsWhileTheRunHoldsTheLine()
+void TestProfileMenu::autoRefreshWaitsWhileTheRunHoldsTheLine()
 {
     QFile file(m_path);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -475,5 +475,5 @@ void TestProfiles::autoRefreshWaitsWhileTheRunHoldsTheLine()
     QTRY_VERIFY_WITH_TIMEOUT(desk.count("inpread") > readings, 5000);
 }
 
-QTEST_MAIN(TestProfiles)
-#include "tst_profiles.moc"
+QTEST_MAIN(TestProfileMenu)
+#include "tst_profilemenu.moc"
