@@ -2,6 +2,7 @@
 
 #include "fakecontext.h"
 #include "modalanswerer.h"
+#include "person.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -13,6 +14,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QToolTip>
+#include <QWindow>
 
 namespace {
 
@@ -47,6 +49,8 @@ struct Fixture
             context.record.assign(field, text.toUtf8());
         page.attach(&context);
         page.show();
+        if (!QTest::qWaitForWindowActive(&page))
+            qFatal("the page did not become active");
     }
 
     static QList<std::pair<SettingsField, QString>> storedTexts()
@@ -73,26 +77,66 @@ struct Fixture
         return widget;
     }
 
-    void clickRow(const QString &list, int row)
+    void clickRow(const QString &list, int row, Qt::KeyboardModifiers modifiers = {})
     {
         auto *box = get<QListWidget>(list);
-        QListWidgetItem *item = box->item(row);
-        box->scrollToItem(item);
-        QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, box->visualItemRect(item).center());
+        Person::clickItem(box, box->model()->index(row, 0), modifiers);
     }
 
-    // One user step: "click NAME", "row LIST N" or "type MEMO TEXT" (the memo's whole text).
+    // A click in the list's empty area below its last entry, scrolled into view first.
+    void clickBelow(const QString &list)
+    {
+        auto *box = get<QListWidget>(list);
+        QListWidgetItem *last = box->item(box->count() - 1);
+        box->scrollToItem(last);
+        QWidget *area = box->viewport();
+        const QPoint below(area->width() / 2, area->height() - 2);
+        if (box->visualItemRect(last).bottom() >= below.y())
+            qFatal("%s has no empty area below its last entry", qPrintable(list));
+        Person::click(area, below);
+    }
+
+    // A click into the memo, then its whole text typed over what it holds; a line break is
+    // the Return key.
+    void typeMemo(const QString &memo, const QString &text)
+    {
+        Person::click(get<QPlainTextEdit>(memo));
+        QWindow *window = page.windowHandle();
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        Person::retype(lines.first(), window);
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            Person::key(Qt::Key_Return, {}, window);
+            Person::type(lines.at(i), window);
+        }
+    }
+
+    // Check boxes and radio buttons on their mark, push buttons anywhere.
+    static void click(QAbstractButton *button)
+    {
+        if (qobject_cast<QCheckBox *>(button) || qobject_cast<QRadioButton *>(button))
+            Person::clickMark(button);
+        else
+            Person::click(button);
+    }
+
+    // One user step: "click NAME", "row LIST N", "ctrl-row LIST N" (a Ctrl+click on the
+    // entry), "below LIST" (a click under the last entry) or "type MEMO TEXT" (the memo's
+    // whole text).
     void perform(const QString &step)
     {
         const QString verb = step.section(QLatin1Char(' '), 0, 0);
         const QString name = step.section(QLatin1Char(' '), 1, 1);
         const QString rest = step.section(QLatin1Char(' '), 2);
         if (verb == QLatin1String("click"))
-            get<QAbstractButton>(name)->click();
+            click(get<QAbstractButton>(name));
         else if (verb == QLatin1String("row"))
             clickRow(name, rest.toInt());
+        else if (verb == QLatin1String("ctrl-row"))
+            clickRow(name, rest.toInt(), Qt::ControlModifier);
+        else if (verb == QLatin1String("below"))
+            clickBelow(name);
         else if (verb == QLatin1String("type"))
-            get<QPlainTextEdit>(name)->setPlainText(rest);
+            typeMemo(name, rest);
         else
             qFatal("unknown step %s", qPrintable(step));
     }
@@ -464,13 +508,13 @@ void TestEventsConfigPage::inputTextFollowsListAndChoice()
     QCOMPARE(f.get<QPlainTextEdit>("MemoDesinpd")->toPlainText(), stored(SettingsField(field)));
 }
 
+// With no input picked there is no stored text to show: the locked memo stays as it is.
 void TestEventsConfigPage::inputChoiceWithoutListLeavesMemo()
 {
     Fixture f;
     auto *memo = f.get<QPlainTextEdit>("MemoDesinpd");
-    memo->setPlainText(QStringLiteral("kept"));
     f.perform("click RadioGroup2_0");
-    QCOMPARE(memo->toPlainText(), QStringLiteral("kept"));
+    QCOMPARE(memo->toPlainText(), QString());
     QVERIFY(!memo->isEnabled());
 }
 

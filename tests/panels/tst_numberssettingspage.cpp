@@ -1,5 +1,6 @@
 #include "fakecontext.h"
 #include "modalanswerer.h"
+#include "person.h"
 
 #include "panels/numberssettingspage.h"
 
@@ -30,6 +31,9 @@ struct Fixture
     {
         context.activePage = 5;
         page.attach(&context);
+        page.show();
+        if (!QTest::qWaitForWindowActive(&page))
+            qFatal("the page did not become active");
     }
 
     template <typename T = QWidget> T *child(const QString &name) const
@@ -41,23 +45,31 @@ struct Fixture
     }
     QListWidget *list() const { return child<QListWidget>(QStringLiteral("ListBoxNumRead1")); }
     QLineEdit *edit() const { return child<QLineEdit>(QStringLiteral("Edit1")); }
-    void press(const char *name) const { child<QAbstractButton>(QLatin1String(name))->click(); }
+    void press(const char *name) const { Person::click(child(QLatin1String(name))); }
     // The user's clicks on OUTx items; each click toggles its item.
     void clickOutputs(const QList<int> &indices) const
     {
         for (int index : indices)
-            child<QCheckBox>(QStringLiteral("OUTxItem%1").arg(index))->click();
+            Person::clickMark(child<QCheckBox>(QStringLiteral("OUTxItem%1").arg(index)));
     }
     // Items of call: 0 reboot, 1 on, 2 off.
     void choose(int reaction) const
     {
-        child<QRadioButton>(QStringLiteral("callItem%1").arg(reaction))->click();
+        Person::clickMark(child<QRadioButton>(QStringLiteral("callItem%1").arg(reaction)));
     }
-    void select(int entry) const
+    void select(int entry, Qt::KeyboardModifiers modifiers = {}) const
     {
-        list()->item(entry)->setSelected(true);
-        list()->setCurrentRow(entry);
+        Person::clickItem(list(), list()->model()->index(entry, 0), modifiers);
     }
+    // A click into Edit1, then the text typed over what it holds. The keys go to the page's
+    // window: the dialogs belong to the stand-in window, and with no window manager nothing
+    // makes the page active again once one has closed.
+    void typeNumber(const QString &text) const
+    {
+        Person::click(edit());
+        Person::retype(text, page.windowHandle());
+    }
+    void pressEnter() const { Person::key(Qt::Key_Return, {}, page.windowHandle()); }
 };
 
 using Action = std::function<void(Fixture &)>;
@@ -134,7 +146,7 @@ void TestNumbersSettingsPage::wire_data()
                f.page.showNumbers(numbers);
                f.select(2);
                f.press("EdytujNumer");
-               f.edit()->setText(QStringLiteral("555"));
+               f.typeNumber(QStringLiteral("555"));
                f.press("ZapiszNumer");
            })
         << QByteArray("number=3:555\r\n") << QStringList() << 1;
@@ -146,13 +158,14 @@ void TestNumbersSettingsPage::wire_data()
     }) << QByteArray("number=2: \r\n") << QStringList() << 1;
     QTest::newRow("number: Enter with no selection gives slot 0") << Action([numbers](Fixture &f) {
         f.page.showNumbers(numbers);
-        f.edit()->setText(QStringLiteral("+48 600"));
-        QTest::keyClick(f.edit(), Qt::Key_Return);
+        f.typeNumber(QStringLiteral("+48 600"));
+        f.pressEnter();
     }) << QByteArray("number=0:+48 600\r\n") << QStringList() << 1;
     QTest::newRow("number: empty Edit1 warns before the guard") << Action([](Fixture &f) {
         f.context.portOpen = false;
         f.answerer.expect(ModalAnswerer::button(QMessageBox::Ok));
-        QTest::keyClick(f.edit(), Qt::Key_Return);
+        Person::click(f.edit());
+        f.pressEnter();
     }) << QByteArray() << QStringList{"Nie wprowadzono numeru."} << 0;
     QTest::newRow("number: guard declined sends nothing") << Action([numbers](Fixture &f) {
         f.page.showNumbers(numbers);
@@ -309,7 +322,7 @@ void TestNumbersSettingsPage::zapiszNumerEnabling()
     Fixture f;
     auto *save = f.child(QStringLiteral("ZapiszNumer"));
     f.page.showNumbers({"111", "222"});
-    f.edit()->setText(QStringLiteral("typed"));
+    f.typeNumber(QStringLiteral("typed"));
 
     // Nothing selected: nothing to edit.
     f.press("EdytujNumer");
@@ -328,14 +341,14 @@ void TestNumbersSettingsPage::zapiszNumerEnabling()
     QCOMPARE(f.edit()->text(), QStringLiteral("222"));
 
     // Nor does the empty check.
-    f.edit()->clear();
+    f.typeNumber(QString());
     f.answerer.expect(ModalAnswerer::button(QMessageBox::Ok));
     f.press("ZapiszNumer");
     QVERIFY(save->isEnabled());
     QCOMPARE(f.context.guardQuestions, 1);
 
     f.context.portOpen = true;
-    f.edit()->setText(QStringLiteral("333"));
+    f.typeNumber(QStringLiteral("333"));
     f.press("ZapiszNumer");
     QVERIFY(!save->isEnabled());
     QCOMPARE(f.edit()->text(), QString());
@@ -370,13 +383,10 @@ void TestNumbersSettingsPage::enterMovesFocusToTheList()
     QFETCH(QByteArray, wire);
 
     Fixture f;
-    f.page.show();
-    QVERIFY(QTest::qWaitForWindowActive(&f.page));
     if (text.isEmpty())
         f.answerer.expect(ModalAnswerer::button(QMessageBox::Ok));
-    f.edit()->setText(text);
-    f.edit()->setFocus();
-    QTest::keyClick(f.edit(), Qt::Key_Return);
+    f.typeNumber(text);
+    f.pressEnter();
     // The window keeps the focus on the list even while a closed message box left it inactive.
     QTRY_COMPARE(f.page.focusWidget(), static_cast<QWidget *>(f.list()));
     QCOMPARE(f.context.wire, wire);

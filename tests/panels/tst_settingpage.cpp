@@ -1,5 +1,6 @@
 #include "fakecontext.h"
 #include "modalanswerer.h"
+#include "person.h"
 
 #include "panels/settingpage.h"
 #include "replies/settings.h"
@@ -36,7 +37,13 @@ QString notice(const QString &text)
 
 struct Fixture
 {
-    Fixture() { page.attach(&context); }
+    Fixture()
+    {
+        page.attach(&context);
+        page.show();
+        if (!QTest::qWaitForWindowActive(&page))
+            qFatal("the page did not become active");
+    }
 
     QPushButton *button(const QString &name)
     {
@@ -46,6 +53,13 @@ struct Fixture
         return found;
     }
     QLineEdit *url() { return page.findChild<QLineEdit *>(QStringLiteral("EdURL")); }
+    void press(const QString &name) { Person::click(button(name)); }
+    // A click into EdURL, then the text typed over what it holds.
+    void typeUrl(const QString &text)
+    {
+        Person::click(url());
+        Person::retype(text);
+    }
 
     FakeContext context;
     SettingPage page;
@@ -218,12 +232,12 @@ void TestSettingPage::commands()
         f.context.portOpen = false;
         f.context.guardAnswers = {true};
     }
-    QTest::keyClicks(f.url(), typedUrl);
+    f.typeUrl(typedUrl);
     ModalAnswerer answerer;
     QString echoSeen;
     answerer.expectScript(answers, &echoSeen);
 
-    f.button(button)->click();
+    f.press(button);
 
     QCOMPARE(f.context.wire, wire);
     QCOMPARE(answerer.seen(), seen);
@@ -249,7 +263,7 @@ void TestSettingPage::declinedGuardShowsAndSendsNothing()
     f.context.guardAnswers = {false};
     ModalAnswerer answerer;
 
-    f.button(button)->click();
+    f.press(button);
 
     QCOMPARE(f.context.guardQuestions, 1);
     QVERIFY(f.context.wire.isEmpty());
@@ -265,7 +279,7 @@ void TestSettingPage::failedOpenEndsInErrorBox()
     ModalAnswerer answerer;
     answerer.expect(ModalAnswerer::button(QMessageBox::Ok));
 
-    f.button(QStringLiteral("ZmienKodAutoryzacji"))->click();
+    f.press(QStringLiteral("ZmienKodAutoryzacji"));
 
     // The open error ends the handler before the code dialogs.
     QCOMPARE(answerer.seen(), QStringList{QStringLiteral("Błąd|Could not open device /dev/ttyS2")});
@@ -275,9 +289,9 @@ void TestSettingPage::failedOpenEndsInErrorBox()
 void TestSettingPage::dumpUrlReplacesTypedText()
 {
     Fixture f;
-    QTest::keyClicks(f.url(), QStringLiteral("typed by the user"));
+    f.typeUrl(QStringLiteral("typed by the user"));
     f.page.setUrl("http://quellnode.example/log.php?id=7");
-    f.button(QStringLiteral("UstawURL"))->click();
+    f.press(QStringLiteral("UstawURL"));
     QCOMPARE(f.context.wire, QByteArray("httpurl=http://quellnode.example/log.php?id=7\r\n"));
 }
 
