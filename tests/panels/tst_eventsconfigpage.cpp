@@ -168,6 +168,8 @@ private slots:
     void failedSaveKeepsEditing_data();
     void failedSaveKeepsEditing();
     void memoFollowsRecordOnlyOnChoiceChange();
+    void selectionSurvivesStrayClicks_data();
+    void selectionSurvivesStrayClicks();
 };
 
 void TestEventsConfigPage::controls()
@@ -566,6 +568,46 @@ void TestEventsConfigPage::memoFollowsRecordOnlyOnChoiceChange()
     f.perform("click RadioGroup1_1");
     f.perform("click RadioGroup1_0");
     QCOMPARE(memo->toPlainText(), QStringLiteral("nowy tekst"));
+}
+
+// A click that picks no entry leaves the entry picked before selected, so the save names its
+// item and not the one for "nothing selected".
+void TestEventsConfigPage::selectionSurvivesStrayClicks_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QByteArray>("bytes");
+
+    const QStringList vin = {"row ListBox1 0", "click RadioGroup1_0", "type MemoDesanalog abc"};
+    QTest::newRow("ListBox1, click below the last entry")
+        << "ListBox1" << 0 << (vin + QStringList{"below ListBox1", "click BtDesanalog"})
+        << QByteArray("desanalog=0:0:abc\r\nsetread\r\n");
+    QTest::newRow("ListBox1, Ctrl+click on the selected entry")
+        << "ListBox1" << 0 << (vin + QStringList{"ctrl-row ListBox1 0", "click BtDesanalog"})
+        << QByteArray("desanalog=0:0:abc\r\nsetread\r\n");
+
+    const QStringList inp3 = {"row ListBox2 2", "click RadioGroup2_1", "type MemoDesinpd abc"};
+    QTest::newRow("ListBox2, click below the last entry")
+        << "ListBox2" << 2 << (inp3 + QStringList{"below ListBox2", "click BtDesinpd"})
+        << QByteArray("desinpd=3:1:abc\r\nsetread\r\n");
+    QTest::newRow("ListBox2, Ctrl+click on the selected entry")
+        << "ListBox2" << 2 << (inp3 + QStringList{"ctrl-row ListBox2 2", "click BtDesinpd"})
+        << QByteArray("desinpd=3:1:abc\r\nsetread\r\n");
+}
+
+void TestEventsConfigPage::selectionSurvivesStrayClicks()
+{
+    QFETCH(QString, list);
+    QFETCH(int, row);
+    QFETCH(QStringList, steps);
+    QFETCH(QByteArray, bytes);
+    Fixture f;
+    for (const QString &step : steps)
+        f.perform(step);
+    QCOMPARE(f.context.wire, bytes);
+    auto *box = f.get<QListWidget>(list);
+    QCOMPARE(box->selectedItems(), QList<QListWidgetItem *>{box->item(row)});
 }
 
 QTEST_MAIN(TestEventsConfigPage)

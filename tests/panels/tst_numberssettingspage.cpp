@@ -91,6 +91,8 @@ private slots:
     void enterMovesFocusToTheList_data();
     void enterMovesFocusToTheList();
     void numberListReplacesEntriesUnselected();
+    void selectionSurvivesStrayClicks_data();
+    void selectionSurvivesStrayClicks();
 };
 
 void TestNumbersSettingsPage::formHasItsControls()
@@ -406,6 +408,38 @@ void TestNumbersSettingsPage::numberListReplacesEntriesUnselected()
     f.page.showNumbers({QByteArray()});
     QCOMPARE(f.list()->count(), 1);
     QCOMPARE(f.list()->item(0)->text(), QString());
+}
+
+// A click that picks no entry leaves the entry picked before selected, so the save names its
+// slot and not slot 0.
+void TestNumbersSettingsPage::selectionSurvivesStrayClicks_data()
+{
+    QTest::addColumn<bool>("belowTheEntries"); // else a Ctrl+click on the selected entry
+    QTest::newRow("click in the empty area below the last entry") << true;
+    QTest::newRow("Ctrl+click on the selected entry") << false;
+}
+
+void TestNumbersSettingsPage::selectionSurvivesStrayClicks()
+{
+    QFETCH(bool, belowTheEntries);
+    Fixture f;
+    f.page.showNumbers({"111", "222", "333"});
+    f.select(1);
+    f.press("EdytujNumer");
+    f.typeNumber(QStringLiteral("555"));
+
+    if (belowTheEntries) {
+        QWidget *area = f.list()->viewport();
+        const QPoint below(area->width() / 2, area->height() - 4);
+        QVERIFY(f.list()->visualItemRect(f.list()->item(2)).bottom() < below.y());
+        Person::click(area, below);
+    } else {
+        f.select(1, Qt::ControlModifier);
+    }
+
+    f.press("ZapiszNumer");
+    QCOMPARE(f.context.wire, QByteArray("number=2:555\r\n"));
+    QCOMPARE(f.list()->selectedItems(), QList<QListWidgetItem *>{f.list()->item(1)});
 }
 
 QTEST_MAIN(TestNumbersSettingsPage)
