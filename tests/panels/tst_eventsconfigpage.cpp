@@ -170,6 +170,8 @@ private slots:
     void memoFollowsRecordOnlyOnChoiceChange();
     void selectionSurvivesStrayClicks_data();
     void selectionSurvivesStrayClicks();
+    void storedTextGoesBackAsStored_data();
+    void storedTextGoesBackAsStored();
 };
 
 void TestEventsConfigPage::controls()
@@ -608,6 +610,58 @@ void TestEventsConfigPage::selectionSurvivesStrayClicks()
     QCOMPARE(f.context.wire, bytes);
     auto *box = f.get<QListWidget>(list);
     QCOMPARE(box->selectedItems(), QList<QListWidgetItem *>{box->item(row)});
+}
+
+// The record's texts are bytes cut at their capacity, or not UTF-8 at all. Shown by a radio
+// choice and saved unchanged, a text goes back as those bytes; typed over, as UTF-8.
+void TestEventsConfigPage::storedTextGoesBackAsStored_data()
+{
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QByteArray>("dumped"); // as the controller reported it
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QByteArray>("bytes");
+
+    const QByteArray cut = QByteArray(99, 'a') + "\xc5\x81"; // 100 bytes kept: half of the Ł
+    const QByteArray cutStored = QByteArray(99, 'a') + "\xc5";
+    const QByteArray latin2("Kot\xb3ownia");
+    const QStringList rises = {"row ListBox1 0", "click RadioGroup1_0"};
+    const QStringList inp2Low = {"row ListBox2 1", "click RadioGroup2_1"};
+
+    QTest::newRow("Vin rises, cut inside a letter, saved unchanged")
+        << int(SettingsField::VIN_UP) << cut << (rises + QStringList{"click BtDesanalog"})
+        << "desanalog=0:0:" + cutStored + "\r\nsetread\r\n";
+    QTest::newRow("Vin falls, not UTF-8, saved unchanged")
+        << int(SettingsField::VIN_DOWN) << latin2
+        << QStringList{"row ListBox1 0", "click RadioGroup1_1", "click BtDesanalog"}
+        << "desanalog=0:1:" + latin2 + "\r\nsetread\r\n";
+    QTest::newRow("Vin rises, not UTF-8, retyped goes out as UTF-8")
+        << int(SettingsField::VIN_UP) << latin2
+        << (rises + QStringList{"type MemoDesanalog Kotłownia", "click BtDesanalog"})
+        << QByteArray("desanalog=0:0:Kot\xc5\x82ownia\r\nsetread\r\n");
+    QTest::newRow("INP2D low, cut inside a letter, saved unchanged")
+        << int(SettingsField::INPD2DES_L) << cut << (inp2Low + QStringList{"click BtDesinpd"})
+        << "desinpd=2:1:" + cutStored + "\r\nsetread\r\n";
+    QTest::newRow("INP2D low, not UTF-8 over two lines, saved unchanged")
+        << int(SettingsField::INPD2DES_L) << latin2 + "\r\nhala 2"
+        << (inp2Low + QStringList{"click BtDesinpd"})
+        << "desinpd=2:1:" + latin2 + "\r\nhala 2\r\nsetread\r\n";
+    QTest::newRow("INP2D low, not UTF-8, retyped goes out as UTF-8")
+        << int(SettingsField::INPD2DES_L) << latin2
+        << (inp2Low + QStringList{"type MemoDesinpd Kotłownia\nhala 2", "click BtDesinpd"})
+        << QByteArray("desinpd=2:1:Kot\xc5\x82ownia\r\nhala 2\r\nsetread\r\n");
+}
+
+void TestEventsConfigPage::storedTextGoesBackAsStored()
+{
+    QFETCH(int, field);
+    QFETCH(QByteArray, dumped);
+    QFETCH(QStringList, steps);
+    QFETCH(QByteArray, bytes);
+    Fixture f;
+    f.context.record.assign(SettingsField(field), dumped);
+    for (const QString &step : steps)
+        f.perform(step);
+    QCOMPARE(f.context.wire, bytes);
 }
 
 QTEST_MAIN(TestEventsConfigPage)

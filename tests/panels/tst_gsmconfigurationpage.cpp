@@ -80,6 +80,8 @@ private slots:
     void declinedGuardShowsAndSendsNothing();
     void failedOpenEndsInErrorBox();
     void dumpGprsPartsReplaceTypedText();
+    void pinGoesBackAsStored_data();
+    void pinGoesBackAsStored();
 };
 
 void TestGsmConfigurationPage::controls()
@@ -308,6 +310,47 @@ void TestGsmConfigurationPage::dumpGprsPartsReplaceTypedText()
     f.page.setGprsPart(3, "ignored");
     f.press(QStringLiteral("BtAPN"));
     QCOMPARE(f.context.wire, QByteArray("gprsapn=\"internet\",\"jan\",\"tajne\"\r\n"));
+}
+
+// The record's PIN holds four bytes, which may end inside a letter or not be UTF-8 at all. The
+// masked dialog gives them back untouched as they came; a typed PIN goes out as UTF-8.
+void TestGsmConfigurationPage::pinGoesBackAsStored_data()
+{
+    QTest::addColumn<QByteArray>("dumped"); // PIN as the controller reported it
+    QTest::addColumn<QString>("answer");    // "ok" on the untouched preset, "cancel", "type:..."
+    QTest::addColumn<QByteArray>("sent");
+
+    const QByteArray cut("123\xc5\x81"); // the record keeps "123" and the Ł's first byte
+    const QByteArray latin2("1\xb3");
+    QTest::newRow("cut inside a letter, OK on the preset")
+        << cut << "ok" << QByteArray("pin=123\xc5\r\n");
+    QTest::newRow("cut inside a letter, cancelled")
+        << cut << "cancel" << QByteArray("pin=123\xc5\r\n");
+    QTest::newRow("not UTF-8, OK on the preset") << latin2 << "ok" << QByteArray("pin=1\xb3\r\n");
+    QTest::newRow("not UTF-8, cancelled") << latin2 << "cancel" << QByteArray("pin=1\xb3\r\n");
+    QTest::newRow("not UTF-8, retyped goes out as UTF-8")
+        << latin2 << QStringLiteral("type:1ł") << QByteArray("pin=1\xc5\x82\r\n");
+}
+
+void TestGsmConfigurationPage::pinGoesBackAsStored()
+{
+    QFETCH(QByteArray, dumped);
+    QFETCH(QString, answer);
+    QFETCH(QByteArray, sent);
+    Fixture f;
+    f.context.record.assign(SettingsField::PIN, dumped);
+    ModalAnswerer answerer;
+    if (answer == QLatin1String("ok"))
+        answerer.expect(
+            [](QWidget *dialog) { Person::key(Qt::Key_Return, {}, dialog->windowHandle()); });
+    else
+        answerer.expectScript({answer});
+
+    f.press(QStringLiteral("WprowadzPIN"));
+
+    QCOMPARE(answerer.seen(), QStringList{PinDialog});
+    QVERIFY(answerer.allUsed());
+    QCOMPARE(f.context.wire, sent);
 }
 
 QTEST_MAIN(TestGsmConfigurationPage)

@@ -93,6 +93,10 @@ private slots:
     void numberListReplacesEntriesUnselected();
     void selectionSurvivesStrayClicks_data();
     void selectionSurvivesStrayClicks();
+    void countGoesBackAsStored_data();
+    void countGoesBackAsStored();
+    void numberGoesBackAsListed_data();
+    void numberGoesBackAsListed();
 };
 
 void TestNumbersSettingsPage::formHasItsControls()
@@ -440,6 +444,91 @@ void TestNumbersSettingsPage::selectionSurvivesStrayClicks()
     f.press("ZapiszNumer");
     QCOMPARE(f.context.wire, QByteArray("number=2:555\r\n"));
     QCOMPARE(f.list()->selectedItems(), QList<QListWidgetItem *>{f.list()->item(1)});
+}
+
+// ACNUMBER holds one byte: half of a Ł, or a letter in another encoding. The count dialog gives
+// it back as it came, on OK with the preset untouched and on Cancel; a typed count goes out as
+// typed.
+void TestNumbersSettingsPage::countGoesBackAsStored_data()
+{
+    QTest::addColumn<QByteArray>("dumped"); // ACNUMBER as the controller reported it
+    QTest::addColumn<QString>("answer");    // "ok" on the untouched preset, "cancel", "type:..."
+    QTest::addColumn<QByteArray>("sent");
+    QTest::newRow("cut inside a letter, OK on the preset")
+        << QByteArray("\xc5\x81") << "ok" << QByteArray("acnumber=\xc5\r\n");
+    QTest::newRow("cut inside a letter, cancelled")
+        << QByteArray("\xc5\x81") << "cancel" << QByteArray("acnumber=\xc5\r\n");
+    QTest::newRow("not UTF-8, OK on the preset")
+        << QByteArray("\xb3") << "ok" << QByteArray("acnumber=\xb3\r\n");
+    QTest::newRow("not UTF-8, cancelled")
+        << QByteArray("\xb3") << "cancel" << QByteArray("acnumber=\xb3\r\n");
+    QTest::newRow("not UTF-8, retyped as a letter goes out as UTF-8")
+        << QByteArray("\xb3") << QStringLiteral("type:ł") << QByteArray("acnumber=\xc5\x82\r\n");
+}
+
+void TestNumbersSettingsPage::countGoesBackAsStored()
+{
+    QFETCH(QByteArray, dumped);
+    QFETCH(QString, answer);
+    QFETCH(QByteArray, sent);
+    Fixture f;
+    f.context.record.assign(SettingsField::ACNUMBER, dumped);
+    if (answer == QLatin1String("ok"))
+        f.answerer.expect(
+            [](QWidget *dialog) { Person::key(Qt::Key_Return, {}, dialog->windowHandle()); });
+    else
+        f.answerer.expectScript({answer});
+
+    f.press("IloscNumerow");
+
+    QCOMPARE(f.answerer.seenTexts(), QStringList{"Wprowadź ilość numerów od 1 do 4:"});
+    QVERIFY(f.answerer.allUsed());
+    QCOMPARE(f.context.wire, sent);
+}
+
+// An entry of the list taken into Edit1 and saved as it is goes back as the bytes the list
+// reply had; an entry typed over goes out as UTF-8.
+void TestNumbersSettingsPage::numberGoesBackAsListed_data()
+{
+    QTest::addColumn<QByteArray>("listed"); // slot 2 in the list reply
+    QTest::addColumn<bool>("retype");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("enterKey"); // else ZapiszNumer
+    QTest::addColumn<QByteArray>("sent");
+
+    const QByteArray cut("600 \xc5"); // ended inside a Ł
+    const QByteArray latin2("+48 600 \xb3");
+    QTest::newRow("cut inside a letter, saved untouched")
+        << cut << false << QString() << false << "number=2:" + cut + "\r\n";
+    QTest::newRow("cut inside a letter, saved untouched with Enter")
+        << cut << false << QString() << true << "number=2:" + cut + "\r\n";
+    QTest::newRow("not UTF-8, saved untouched")
+        << latin2 << false << QString() << false << "number=2:" + latin2 + "\r\n";
+    QTest::newRow("not UTF-8, retyped goes out as UTF-8")
+        << latin2 << true << QStringLiteral("+48 600 ł") << false
+        << QByteArray("number=2:+48 600 \xc5\x82\r\n");
+}
+
+void TestNumbersSettingsPage::numberGoesBackAsListed()
+{
+    QFETCH(QByteArray, listed);
+    QFETCH(bool, retype);
+    QFETCH(QString, typed);
+    QFETCH(bool, enterKey);
+    QFETCH(QByteArray, sent);
+    Fixture f;
+    f.page.showNumbers({"111", listed, "333"});
+    f.select(1);
+    f.press("EdytujNumer");
+    if (retype)
+        f.typeNumber(typed);
+    if (enterKey) {
+        Person::click(f.edit());
+        f.pressEnter();
+    } else {
+        f.press("ZapiszNumer");
+    }
+    QCOMPARE(f.context.wire, sent);
 }
 
 QTEST_MAIN(TestNumbersSettingsPage)

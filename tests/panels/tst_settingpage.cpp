@@ -90,6 +90,8 @@ private slots:
     void declinedGuardShowsAndSendsNothing();
     void failedOpenEndsInErrorBox();
     void dumpUrlReplacesTypedText();
+    void nameGoesBackAsStored_data();
+    void nameGoesBackAsStored();
 };
 
 void TestSettingPage::controls()
@@ -293,6 +295,54 @@ void TestSettingPage::dumpUrlReplacesTypedText()
     f.page.setUrl("http://quellnode.example/log.php?id=7");
     f.press(QStringLiteral("UstawURL"));
     QCOMPARE(f.context.wire, QByteArray("httpurl=http://quellnode.example/log.php?id=7\r\n"));
+}
+
+// The record holds bytes cut at the field's capacity, or not UTF-8 at all. Whatever the name
+// dialog gives back untouched goes out as those bytes; a typed name goes out as UTF-8.
+void TestSettingPage::nameGoesBackAsStored_data()
+{
+    QTest::addColumn<QByteArray>("dumped"); // NAME as the controller reported it
+    QTest::addColumn<QString>("answer");    // "ok" on the untouched preset, "cancel", "type:..."
+    QTest::addColumn<QByteArray>("sent");
+
+    // 31 letters and a Ł: the record keeps 32 bytes, the first of the Ł's two.
+    const QByteArray cut = QByteArray(31, 'a') + "\xc5\x81";
+    const QByteArray cutStored = QByteArray(31, 'a') + "\xc5";
+    const QByteArray latin2("Kot\xb3ownia");
+    QTest::newRow("cut inside a letter, OK on the preset") << cut << "ok"
+                                                           << "name=" + cutStored + "\r\n";
+    QTest::newRow("cut inside a letter, cancelled") << cut << "cancel"
+                                                    << "name=" + cutStored + "\r\n";
+    QTest::newRow("cut inside a letter, retyped")
+        << cut << QString("type:" + QString(31, u'a') + u'\u0141')
+        << "name=" + QByteArray(31, 'a') + "\xc5\x81\r\n";
+    QTest::newRow("not UTF-8, OK on the preset") << latin2 << "ok"
+                                                 << "name=" + latin2 + "\r\n";
+    QTest::newRow("not UTF-8, cancelled") << latin2 << "cancel"
+                                          << "name=" + latin2 + "\r\n";
+    QTest::newRow("not UTF-8, retyped in Polish goes out as UTF-8")
+        << latin2 << QStringLiteral("type:Kotłownia") << QByteArray("name=Kot\xc5\x82ownia\r\n");
+}
+
+void TestSettingPage::nameGoesBackAsStored()
+{
+    QFETCH(QByteArray, dumped);
+    QFETCH(QString, answer);
+    QFETCH(QByteArray, sent);
+    Fixture f;
+    f.context.record.assign(SettingsField::NAME, dumped);
+    ModalAnswerer answerer;
+    if (answer == QLatin1String("ok"))
+        answerer.expect(
+            [](QWidget *dialog) { Person::key(Qt::Key_Return, {}, dialog->windowHandle()); });
+    else
+        answerer.expectScript({answer});
+
+    f.press(QStringLiteral("ZmienNazwe"));
+
+    QCOMPARE(answerer.seen(), QStringList{dialog(NamePrompt)});
+    QVERIFY(answerer.allUsed());
+    QCOMPARE(f.context.wire, sent);
 }
 
 QTEST_MAIN(TestSettingPage)
