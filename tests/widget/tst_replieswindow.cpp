@@ -1,5 +1,6 @@
 #include "app/tformprogram.h"
 #include "modalanswerer.h"
+#include "person.h"
 #include "pseudoterminal.h"
 #include "replies/settings.h"
 
@@ -9,7 +10,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSignalSpy>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 
@@ -39,6 +40,14 @@ private:
     }
     QString text(const char *edit) const { return child<QLineEdit>(edit)->text(); }
     void receive(const QByteArray &bytes);
+    // A click on the tab of the page, with the page's requests checked and then forgotten.
+    void showPage(int page, const QByteArray &requests);
+    // One user step on the shown page: "click NAME", "mark NAME" (a check box or radio
+    // button) or "type NAME TEXT" (a click into the field, then TEXT over what it holds).
+    void perform(const QString &step);
+    // Everything the window wrote so far is `expected`: a line written after it arrives right
+    // behind it, so nothing else came before (or comes in between).
+    void expectOnTheLine(const QByteArray &expected);
 
     PseudoTerminal *m_pty = nullptr;
     TFormProgram *m_window = nullptr;
@@ -87,13 +96,27 @@ void TestRepliesWindow::init()
     connect(m_pty, &PseudoTerminal::received, this, [this](const QByteArray &d) { m_line += d; });
     m_window = new TFormProgram;
     m_window->show();
-    m_window->findChild<QComboBox *>("ComBox")->setEditText(m_pty->slavePath());
-    child<QPushButton>("OpenComBtn")->click();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    Person::typeInto(child<QComboBox>("ComBox"), m_pty->slavePath());
+    Person::click(child<QWidget>("OpenComBtn"));
     QVERIFY(m_window->link().isOpen());
     m_modal = new ModalAnswerer;
-    // Texts the user typed: a reply that is not recognised, or stops early, leaves them.
-    for (const char *edit : {"EdAPN", "EdUser", "EdPWD", "EdURL", "EdTime1"})
-        child<QLineEdit>(edit)->setText(QStringLiteral("typed ") + QLatin1String(edit));
+    // Texts the user typed: a reply that is not recognised, or stops early, leaves them. Each
+    // page asks for the settings as it is shown; the line is then clear for the test.
+    const struct
+    {
+        int page;
+        QByteArray requests;
+        QList<const char *> edits;
+    } typed[] = {{int(PageIndex::GsmConfiguration), "setread\r\n", {"EdAPN", "EdUser", "EdPWD"}},
+                 {int(PageIndex::Setting), "setread\r\n", {"EdURL"}},
+                 {int(PageIndex::ControlPanel), "setread\r\ninpread\r\n", {"EdTime1"}}};
+    for (const auto &[page, requests, edits] : typed) {
+        showPage(page, requests);
+        for (const char *edit : edits)
+            perform(QStringLiteral("type %1 typed %1").arg(QLatin1String(edit)));
+    }
+    showPage(int(PageIndex::Console), QByteArray());
 }
 
 void TestRepliesWindow::cleanup()
@@ -109,6 +132,38 @@ void TestRepliesWindow::receive(const QByteArray &bytes)
 {
     m_pty->write(bytes);
     QTRY_COMPARE(m_window->console().data(), bytes);
+}
+
+void TestRepliesWindow::showPage(int page, const QByteArray &requests)
+{
+    Person::clickTab(child<QTabWidget>("PageControl"), page);
+    QCOMPARE(child<QTabWidget>("PageControl")->currentIndex(), page);
+    expectOnTheLine(requests);
+    m_line.clear();
+}
+
+void TestRepliesWindow::perform(const QString &step)
+{
+    const QString verb = step.section(QLatin1Char(' '), 0, 0);
+    auto *control = child<QWidget>(step.section(QLatin1Char(' '), 1, 1));
+    if (verb == QLatin1String("click")) {
+        Person::click(control);
+    } else if (verb == QLatin1String("mark")) {
+        Person::clickMark(qobject_cast<QAbstractButton *>(control));
+    } else if (verb == QLatin1String("type")) {
+        Person::click(control);
+        Person::retype(step.section(QLatin1Char(' '), 2));
+    } else {
+        qFatal("unknown step %s", qPrintable(step));
+    }
+}
+
+void TestRepliesWindow::expectOnTheLine(const QByteArray &expected)
+{
+    const QByteArray sentinel("sentinel\r\n");
+    QVERIFY(m_window->link().send(sentinel));
+    QTRY_VERIFY(m_line.endsWith(sentinel));
+    QCOMPARE(m_line, expected + sentinel);
 }
 
 void TestRepliesWindow::settingsDump_data()
@@ -163,7 +218,7 @@ void TestRepliesWindow::settingsDump()
     QCOMPARE(
         (QStringList{text("EdAPN"), text("EdUser"), text("EdPWD"), text("EdURL"), text("EdTime1")}),
         edits);
-    QCOMPARE(m_line, QByteArray()); // a reply never makes the tool send anything
+    expectOnTheLine(QByteArray()); // a reply never makes the tool send anything
 }
 
 void TestRepliesWindow::inputReading_data()
@@ -197,8 +252,7 @@ void TestRepliesWindow::inputReading()
     // Cells the reading never writes.
     for (const auto &[row, column] : {std::pair{5, 5}, {9, 3}, {12, 3}, {11, 5}, {12, 5}})
         QVERIFY(!grid->item(row, column) || grid->item(row, column)->text().isEmpty());
-    QVERIFY(!QSignalSpy(m_pty, &PseudoTerminal::received).wait(100));
-    QCOMPARE(m_line, QByteArray()); // no "on=" or "off=" from a reading
+    expectOnTheLine(QByteArray()); // no "on=" or "off=" from a reading
 }
 
 void TestRepliesWindow::numberList_data()
