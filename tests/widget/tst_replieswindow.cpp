@@ -29,6 +29,8 @@ private slots:
     void inputReading();
     void numberList_data();
     void numberList();
+    void valuesFromTheDumpGoBackAsTheyCame_data();
+    void valuesFromTheDumpGoBackAsTheyCame();
 
 private:
     template <typename T> T *child(const QString &name) const
@@ -276,6 +278,92 @@ void TestRepliesWindow::numberList()
         shown << list->item(i)->text();
     QCOMPARE(shown, entries);
     QCOMPARE(list->currentRow(), -1);
+}
+
+// The record's fields hold bytes cut at their capacity, or not UTF-8 at all. A field the dump
+// filled and the user left as it is sends those bytes; a field typed over sends UTF-8.
+void TestRepliesWindow::valuesFromTheDumpGoBackAsTheyCame_data()
+{
+    QTest::addColumn<int>("item"); // the dump's item that carries the value
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QByteArray>("requests"); // the page's own, as it is shown
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QByteArray>("sent");
+
+    const int gprs = int(SettingsField::GPRSAPN), url = int(SettingsField::HTTPURL),
+              time = int(SettingsField::TIME);
+    const int gsm = int(PageIndex::GsmConfiguration), general = int(PageIndex::Setting),
+              control = int(PageIndex::ControlPanel), numbers = int(PageIndex::NumbersSettings);
+    const QByteArray settingsRequest("setread\r\n");
+    const QByteArray controlRequests("setread\r\ninpread\r\n");
+
+    // 30 bytes are kept: the password's part ends with the Ł's first byte, the byte after it
+    // standing for the closing quote.
+    QTest::newRow("GPRS password cut inside a letter, BtAPN")
+        << gprs << QByteArray("\"internet\",\"jan\",\"tajne12345\xc5\x81x\"") << gsm
+        << settingsRequest << QStringList{"click BtAPN"}
+        << QByteArray("gprsapn=\"internet\",\"jan\",\"tajne12345\xc5\"\r\n");
+    QTest::newRow("GPRS access point not UTF-8, BtAPN")
+        << gprs << QByteArray("\"iot\xb3.pl\",\"jan\",\"tajne\"") << gsm << settingsRequest
+        << QStringList{"click BtAPN"} << QByteArray("gprsapn=\"iot\xb3.pl\",\"jan\",\"tajne\"\r\n");
+    QTest::newRow("GPRS access point retyped, the others as they came")
+        << gprs << QByteArray("\"iot\xb3.com\",\"j\xb3n\",\"tajne12345\xc5\x81x\"") << gsm
+        << settingsRequest << QStringList{"type EdAPN iot.pl", "click BtAPN"}
+        << QByteArray("gprsapn=\"iot.pl\",\"j\xb3n\",\"tajne12345\xc5\"\r\n");
+
+    const QByteArray longUrl = "http://example.org/" + QByteArray(180, 'u'); // 199 bytes
+    QTest::newRow("URL cut inside a letter, UstawURL")
+        << url << longUrl + "\xc5\x81" << general << settingsRequest
+        << QStringList{"click UstawURL"} << "httpurl=" + longUrl + "\xc5\r\n";
+    QTest::newRow("URL not UTF-8, UstawURL")
+        << url << QByteArray("http://example.org/kot\xb3ownia") << general << settingsRequest
+        << QStringList{"click UstawURL"}
+        << QByteArray("httpurl=http://example.org/kot\xb3ownia\r\n");
+    QTest::newRow("URL not UTF-8, retyped goes out as UTF-8")
+        << url << QByteArray("http://example.org/kot\xb3ownia") << general << settingsRequest
+        << QStringList{"type EdURL http://example.org/kotłownia", "click UstawURL"}
+        << QByteArray("httpurl=http://example.org/kot\xc5\x82ownia\r\n");
+
+    // TIME keeps 10 bytes.
+    const QByteArray cutDelay("123456789\xc5\x81");
+    QTest::newRow("delay cut inside a letter, BtReboot")
+        << time << cutDelay << control << controlRequests
+        << QStringList{"mark CheckOUTItem1", "click BtReboot"}
+        << QByteArray("on=1\r\ninpread\r\nreboot=1,t123456789\xc5\r\n");
+    QTest::newRow("delay not UTF-8, BtReboot")
+        << time << QByteArray("1\xb3") << control << controlRequests
+        << QStringList{"mark CheckOUTItem1", "click BtReboot"}
+        << QByteArray("on=1\r\ninpread\r\nreboot=1,t1\xb3\r\n");
+    QTest::newRow("delay not UTF-8, retyped goes out as UTF-8")
+        << time << QByteArray("1\xb3") << control << controlRequests
+        << QStringList{"mark CheckOUTItem1", "type EdTime1 1ł", "click BtReboot"}
+        << QByteArray("on=1\r\ninpread\r\nreboot=1,t1\xc5\x82\r\n");
+    QTest::newRow("delay cut inside a letter, call reaction")
+        << time << cutDelay << numbers << QByteArray("numread=1\r\n")
+        << QStringList{"mark callItem0", "mark OUTxItem2", "click Zastosuj"}
+        << QByteArray("call=reboot=2,t123456789\xc5\r\n");
+    QTest::newRow("delay not UTF-8, call reaction")
+        << time << QByteArray("1\xb3") << numbers << QByteArray("numread=1\r\n")
+        << QStringList{"mark callItem0", "mark OUTxItem2", "click Zastosuj"}
+        << QByteArray("call=reboot=2,t1\xb3\r\n");
+}
+
+void TestRepliesWindow::valuesFromTheDumpGoBackAsTheyCame()
+{
+    QFETCH(int, item);
+    QFETCH(QByteArray, value);
+    QFETCH(int, page);
+    QFETCH(QByteArray, requests);
+    QFETCH(QStringList, steps);
+    QFETCH(QByteArray, sent);
+    QList<QByteArray> items = dumpItems();
+    items[item] = value;
+    receive(dump(items));
+    showPage(page, requests);
+    for (const QString &step : steps)
+        perform(step);
+    expectOnTheLine(sent);
 }
 
 QTEST_MAIN(TestRepliesWindow)
