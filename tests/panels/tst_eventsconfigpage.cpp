@@ -6,7 +6,6 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
-#include <QHelpEvent>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -139,6 +138,21 @@ struct Fixture
             typeMemo(name, rest);
         else
             qFatal("unknown step %s", qPrintable(step));
+    }
+};
+
+// Counts the hint requests a widget gets, letting each go on.
+class HintRequests : public QObject
+{
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::ToolTip)
+            ++count;
+        return false;
     }
 };
 
@@ -280,16 +294,22 @@ void TestEventsConfigPage::controls()
 void TestEventsConfigPage::hints()
 {
     Fixture f;
-    QVERIFY(QTest::qWaitForWindowExposed(&f.page));
-    const auto askHint = [](QWidget *button) {
+    // The pointer rests on the button until Qt asks it for its hint; then whatever hint is
+    // showing is the answer. Watched from a filter installed after the page's own, which
+    // therefore sees the request first.
+    const auto hover = [&f](QWidget *button) {
         QToolTip::hideText();
-        const QPoint pos = button->rect().center();
-        QHelpEvent event(QEvent::ToolTip, pos, button->mapToGlobal(pos));
-        QApplication::sendEvent(button, &event);
+        HintRequests requests;
+        button->installEventFilter(&requests);
+        QTest::mouseMove(f.page.windowHandle(), button->mapTo(&f.page, button->rect().center()));
+        const bool asked = QTest::qWaitFor([&requests] { return requests.count > 0; });
+        button->removeEventFilter(&requests);
+        if (!asked)
+            return QStringLiteral("(no hint was asked for)");
         return QToolTip::isVisible() ? QToolTip::text() : QString();
     };
-    QCOMPARE(askHint(f.get<QWidget>("vinmonon")), QString());
-    QCOMPARE(askHint(f.get<QWidget>("vinmonoff")), QStringLiteral("vinmon=0"));
+    QCOMPARE(hover(f.get<QWidget>("vinmonon")), QString());
+    QCOMPARE(hover(f.get<QWidget>("vinmonoff")), QStringLiteral("vinmon=0"));
     QToolTip::hideText();
 }
 
