@@ -1,12 +1,16 @@
 #include "desk.h"
 
+#include "person.h"
+
+#include <QAbstractButton>
 #include <QComboBox>
-#include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QWindow>
 
 SimOptions Desk::quietOptions()
 {
@@ -38,27 +42,78 @@ bool Desk::start(QString *error)
 {
     if (!m_sim->start(error))
         return false;
-    find<QComboBox>("ComBox")->setEditText(m_sim->devicePath());
+    if (!QTest::qWaitForWindowExposed(m_window.get())) {
+        *error = QStringLiteral("the window is not on the screen");
+        return false;
+    }
+    Person::typeInto(find<QComboBox>("ComBox"), m_sim->devicePath());
     return true;
 }
 
 void Desk::showPage(Page page)
 {
-    find<QTabWidget>("PageControl")->setCurrentIndex(page);
+    Person::clickTab(find<QTabWidget>("PageControl"), page);
 }
 
 void Desk::type(const QString &line)
 {
-    QLineEdit *edit = find<QComboBox>("ComboBox")->lineEdit();
-    edit->setText(line);
-    QTest::keyClick(edit, Qt::Key_Return);
+    Person::typeInto(find<QComboBox>("ComboBox"), line);
+    key(Qt::Key_Return);
+}
+
+// To the main window: a window manager makes it active again once a dialog of its has closed,
+// the offscreen platform does not.
+void Desk::key(Qt::Key key)
+{
+    Person::key(key, {}, m_window->windowHandle());
 }
 
 void Desk::press(const char *name)
 {
     auto *button = find<QPushButton>(name);
     QVERIFY2(button, name);
-    button->click();
+    Person::click(button);
+}
+
+void Desk::mark(const char *name)
+{
+    auto *item = find<QAbstractButton>(name);
+    QVERIFY2(item, name);
+    Person::clickMark(item);
+}
+
+void Desk::clickEntry(const char *list, int row)
+{
+    auto *view = find<QListWidget>(list);
+    QVERIFY2(view, list);
+    Person::clickItem(view, view->model()->index(row, 0));
+}
+
+void Desk::fill(const char *field, const QString &text)
+{
+    auto *widget = find<QWidget>(field);
+    QVERIFY2(widget, field);
+    Person::click(widget);
+    QWindow *window = m_window->windowHandle();
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    Person::retype(lines.first(), window);
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        key(Qt::Key_Return);
+        Person::type(lines.at(i), window);
+    }
+}
+
+void Desk::expectCommands(const QByteArrayList &expected)
+{
+    const QByteArray sentinel("uptime");
+    QVERIFY(m_sim->isUnlocked());
+    const qsizetype before = console().size();
+    QVERIFY(m_window->link().send(sentinel + "\r\n"));
+    QTRY_VERIFY(!m_commands.isEmpty() && m_commands.last() == sentinel);
+    QCOMPARE(m_commands, expected + QByteArrayList{sentinel});
+    // Its answer, whole, is the last thing it leaves in the console.
+    QTRY_VERIFY(console().indexOf("uptime=", before) >= 0 &&
+                (console().endsWith('\n') || console().endsWith('\r')));
 }
 
 QString Desk::cell(int column, int row) const

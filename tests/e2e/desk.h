@@ -54,12 +54,26 @@ public:
     const QByteArrayList &commands() const { return m_commands; }
     int count(const QByteArray &command) const { return int(m_commands.count(command)); }
 
-    // Selects a tab page the way a click on its tab does.
+    // A click on the tab of the page.
     void showPage(Page page);
-    // Types a line into the console's command line and presses Enter.
+    // A click into the console's command line, the line typed over what it holds, then Enter.
     void type(const QString &line);
-    // Presses a push button by name.
+    // A key pressed with the keyboard focus in the main window.
+    void key(Qt::Key key);
+    // A click on a push button by name.
     void press(const char *name);
+    // A click on the mark of a check box or radio button by name.
+    void mark(const char *name);
+    // A click on an entry of a list by name.
+    void clickEntry(const char *list, int row);
+    // A click into a line or a memo by name, then the text typed over what it holds; a line
+    // break is the Return key.
+    void fill(const char *field, const QString &text);
+    // A barrier for what was not sent: the simulator has received exactly `expected` so far.
+    // A sentinel command goes out behind everything the window wrote, and everything before
+    // it is compared once the simulator's answer to it is in the console. The controller must
+    // be unlocked (a locked one would take the sentinel for a code).
+    void expectCommands(const QByteArrayList &expected);
     // The text of StringGrid1's cell.
     QString cell(int column, int row) const;
 

@@ -1,5 +1,6 @@
 #include "app/tformprogram.h"
 #include "modalanswerer.h"
+#include "person.h"
 #include "simcontroller.h"
 
 #include <QCheckBox>
@@ -31,7 +32,11 @@ private:
     {
         auto *button = m_window->findChild<QPushButton *>(QLatin1String(name));
         QVERIFY(button);
-        button->click();
+        Person::click(button);
+    }
+    void showPage(int page)
+    {
+        Person::clickTab(m_window->findChild<QTabWidget *>("PageControl"), page);
     }
     QByteArray console() const { return m_window->console().data(); }
 
@@ -49,7 +54,8 @@ void TestEndToEnd::init()
     QVERIFY2(m_sim->start(&error), qPrintable(error));
     m_window = new TFormProgram;
     m_window->show();
-    m_window->findChild<QComboBox *>("ComBox")->setEditText(m_sim->devicePath());
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    Person::typeInto(m_window->findChild<QComboBox *>("ComBox"), m_sim->devicePath());
     m_modal = new ModalAnswerer;
 }
 
@@ -89,9 +95,8 @@ void TestEndToEnd::loginButtonThenTypedCommand()
     QByteArray typed;
     connect(m_sim, &SimController::commandReceived, this,
             [&](const QByteArray &line) { typed = line; });
-    auto *line = m_window->findChild<QComboBox *>("ComboBox");
     const qsizetype before = console().size();
-    line->setEditText("uptime");
+    Person::typeInto(m_window->findChild<QComboBox *>("ComboBox"), "uptime");
     click("SendBtn");
     QTRY_COMPARE(typed, QByteArray("uptime"));
     QTRY_VERIFY(console().size() > before && console().endsWith("\r\n"));
@@ -109,9 +114,8 @@ void TestEndToEnd::pagesShowTheControllersReplies()
     m_sim->setOutput(3, true);
     m_sim->setNumber(2, "+48600100200");
     click("OpenComBtn");
-    auto *pages = m_window->findChild<QTabWidget *>("PageControl");
 
-    pages->setCurrentIndex(0);
+    showPage(0);
     auto *delay = m_window->findChild<QLineEdit *>("EdTime1");
     QTRY_COMPARE(delay->text(), "12");
     QCOMPARE(m_window->settings().text(SettingsField::NAME), "Pompownia");
@@ -123,7 +127,7 @@ void TestEndToEnd::pagesShowTheControllersReplies()
             k == 1 || k == 3);
     QCOMPARE(grid->item(1, 1)->text(), QString::fromLatin1(m_sim->readingItems().at(0)));
 
-    pages->setCurrentIndex(5);
+    showPage(5);
     auto *list = m_window->findChild<QListWidget *>("ListBoxNumRead1");
     QTRY_COMPARE(list->count(), SimController::numberSlots);
     QCOMPARE(list->item(1)->text(), "+48600100200");

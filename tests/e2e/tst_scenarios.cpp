@@ -8,7 +8,6 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QTest>
 
 #include <memory>
@@ -112,7 +111,7 @@ void TestScenarios::switchOutputsFromControlPanel()
 
     auto *out2 = m_desk->find<QCheckBox>("CheckOUTItem2");
     auto *out4 = m_desk->find<QCheckBox>("CheckOUTItem4");
-    out2->click();
+    m_desk->mark("CheckOUTItem2");
     QTRY_COMPARE(m_desk->cell(5, 8), "1");
     QVERIFY(sim.output(2));
     QVERIFY(out2->isChecked());
@@ -124,15 +123,17 @@ void TestScenarios::switchOutputsFromControlPanel()
     m_desk->press("odswiez");
     QTRY_COMPARE(m_desk->cell(5, 10), "1");
     QVERIFY(out4->isChecked());
-    QCOMPARE(m_desk->commands().mid(6), QByteArrayList({"inpread"}));
+    const QByteArrayList commands = {"version", sim.code(), "setread", "inpread",
+                                     "on=2",    "inpread",  "inpread"};
+    m_desk->expectCommands(commands);
 
-    out2->click();
+    m_desk->mark("CheckOUTItem2");
     QTRY_COMPARE(m_desk->cell(5, 8), "0");
     QVERIFY(!sim.output(2));
     QVERIFY(!out2->isChecked());
     QVERIFY(out4->isChecked());
-    QCOMPARE(m_desk->commands().mid(7), QByteArrayList({"off=2", "inpread"}));
     QCOMPARE(tableTexts(), expectedTableTexts());
+    m_desk->expectCommands(commands + QByteArrayList{"uptime", "off=2", "inpread"});
 }
 
 // The controller's reboot delay, set from the console, fills the delay field with the next
@@ -151,8 +152,8 @@ void TestScenarios::rebootDelayComesBackWithDump()
     QTRY_COMPARE(delay->text(), "12");
     QTRY_COMPARE(tableTexts(), expectedTableTexts()); // the page's own refresh is done
 
-    delay->setText(QStringLiteral("45"));
-    m_desk->find<QCheckBox>("CheckOUTItem1")->click();
+    m_desk->fill("EdTime1", QStringLiteral("45"));
+    m_desk->mark("CheckOUTItem1");
     QTRY_VERIFY(sim.output(1));
     m_desk->press("BtReboot");
     QTRY_COMPARE(m_desk->commands().last(), "reboot=1,t45");
@@ -190,12 +191,12 @@ void TestScenarios::editPhoneNumber()
         "+48600100200", "+48600300400", " ", "+48500600700", " ", " ", " ", " "};
     QTRY_COMPARE(entries(), factory);
 
-    list->setCurrentRow(2); // slot 3, empty
+    m_desk->clickEntry("ListBoxNumRead1", 2); // slot 3, empty
     m_desk->press("EdytujNumer");
     QCOMPARE(edit->text(), " ");
-    edit->setText(QStringLiteral("+48123456789"));
+    m_desk->fill("Edit1", QStringLiteral("+48123456789"));
     if (enterKey)
-        QTest::keyClick(edit, Qt::Key_Return);
+        m_desk->key(Qt::Key_Return);
     else
         m_desk->press("ZapiszNumer");
 
@@ -237,10 +238,8 @@ void TestScenarios::nameBecomesDialogPreset()
 
     QString firstPreset;
     m_desk->modal().expect([&](QWidget *modal) {
-        auto *dialog = qobject_cast<QInputDialog *>(modal);
-        firstPreset = dialog->textValue();
-        dialog->setTextValue(typed);
-        dialog->accept();
+        firstPreset = qobject_cast<QInputDialog *>(modal)->textValue();
+        ModalAnswerer::input(typed)(modal);
     });
     m_desk->press("ZmienNazwe");
     QTRY_COMPARE(sim.setting(Field::NAME), preset.toUtf8());
@@ -251,9 +250,8 @@ void TestScenarios::nameBecomesDialogPreset()
     QTRY_VERIFY(m_desk->console().endsWith(sim.settingsDump()));
     QString secondPreset;
     m_desk->modal().expect([&](QWidget *modal) {
-        auto *dialog = qobject_cast<QInputDialog *>(modal);
-        secondPreset = dialog->textValue();
-        dialog->reject(); // Cancel sends the preset, the name as it is
+        secondPreset = qobject_cast<QInputDialog *>(modal)->textValue();
+        ModalAnswerer::reject()(modal); // Cancel sends the preset, the name as it is
     });
     m_desk->press("ZmienNazwe");
     QTRY_COMPARE(m_desk->commands().last(), "name=" + preset.toUtf8());
@@ -285,6 +283,7 @@ void TestScenarios::gprsParametersComeBackSplit()
     QFETCH(QByteArray, stored);
     QFETCH(QStringList, shown);
     m_desk->logIn();
+    const char *const names[] = {"EdAPN", "EdUser", "EdPWD"};
     QList<QLineEdit *> fields = {m_desk->find<QLineEdit>("EdAPN"),
                                  m_desk->find<QLineEdit>("EdUser"),
                                  m_desk->find<QLineEdit>("EdPWD")};
@@ -295,12 +294,12 @@ void TestScenarios::gprsParametersComeBackSplit()
     m_desk->showPage(Desk::Gsm);
     QTRY_COMPARE(texts(), QStringList({"internet", "", ""}));
     for (int i = 0; i < 3; ++i)
-        fields[i]->setText(typed[i]);
+        m_desk->fill(names[i], typed[i]);
     m_desk->press("BtAPN");
     QTRY_COMPARE(m_desk->sim().setting(Field::GPRSAPN), stored);
 
-    for (QLineEdit *field : fields)
-        field->setText(QStringLiteral("?"));
+    for (const char *name : names)
+        m_desk->fill(name, QStringLiteral("?"));
     m_desk->showPage(Desk::Console);
     m_desk->showPage(Desk::Gsm);
     QTRY_COMPARE(texts(), shown);
@@ -323,23 +322,16 @@ void TestScenarios::notificationTextComesBackInMemo()
     QFETCH(QByteArray, stored);
     m_desk->logIn();
     SimController &sim = m_desk->sim();
-    auto *list = m_desk->find<QListWidget>("ListBox2");
-    auto *high = m_desk->find<QRadioButton>("RadioGroup2_0");
-    auto *low = m_desk->find<QRadioButton>("RadioGroup2_1");
     auto *memo = m_desk->find<QPlainTextEdit>("MemoDesinpd");
-    const auto clickItem = [list](int row) {
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                          list->visualItemRect(list->item(row)).center());
-    };
 
     m_desk->showPage(Desk::Events);
     QTRY_VERIFY(m_desk->console().endsWith(sim.settingsDump()));
-    clickItem(1);
+    m_desk->clickEntry("ListBox2", 1);
     QVERIFY(memo->isEnabled());
-    high->click();
+    m_desk->mark("RadioGroup2_0");
     QCOMPARE(memo->toPlainText(), "Wejscie 2 stan wysoki");
 
-    memo->setPlainText(text);
+    m_desk->fill("MemoDesinpd", text);
     m_desk->press("BtDesinpd");
     QTRY_COMPARE(sim.setting(Field::INPD2DES_H), stored);
     QVERIFY(memo->toPlainText().isEmpty());
@@ -347,10 +339,10 @@ void TestScenarios::notificationTextComesBackInMemo()
     QTRY_VERIFY(m_desk->console().endsWith(sim.settingsDump()));
     QCOMPARE(m_desk->commands().last(), "setread");
 
-    clickItem(1);
-    low->click();
+    m_desk->clickEntry("ListBox2", 1);
+    m_desk->mark("RadioGroup2_1");
     QCOMPARE(memo->toPlainText(), "Wejscie 2 stan niski");
-    high->click();
+    m_desk->mark("RadioGroup2_0");
     QCOMPARE(memo->toPlainText(), text);
 }
 

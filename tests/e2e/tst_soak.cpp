@@ -56,7 +56,7 @@ void TestSoak::floodWithAutoRefreshKeepsEveryByte()
     desk.showPage(Desk::ControlPanel);
     QTRY_COMPARE(desk.cell(5, 6), "0");
     auto *autoRefresh = desk.find<QCheckBox>("AutoRefresh");
-    autoRefresh->click();
+    desk.mark("AutoRefresh");
     QVERIFY(autoRefresh->isChecked());
     QVERIFY(!desk.find<QPushButton>("ClearBtn")->isEnabled());
 

@@ -1,5 +1,6 @@
 #include "fakecontext.h"
 #include "modalanswerer.h"
+#include "person.h"
 
 #include "panels/controlpanelpage.h"
 #include "replies/inputreading.h"
@@ -80,6 +81,12 @@ private:
         return child<QCheckBox>(qPrintable(QStringLiteral("CheckOUTItem%1").arg(index)));
     }
     QTimer *timer() const { return child<QTimer>("TimerAutoRefresh"); }
+    // A click into the delay field, then the text typed over what it holds.
+    void typeDelay(const QString &text) const
+    {
+        Person::click(child("EdTime1"));
+        Person::retype(text);
+    }
 
     std::unique_ptr<TestContext> m_context;
     std::unique_ptr<ControlPanelPage> m_page;
@@ -90,6 +97,8 @@ void TestControlPanelPage::init()
     m_context = std::make_unique<TestContext>();
     m_page = std::make_unique<ControlPanelPage>();
     m_page->attach(m_context.get());
+    m_page->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_page.get()));
 }
 
 void TestControlPanelPage::cleanup()
@@ -150,21 +159,22 @@ void TestControlPanelPage::formHasItsControls()
     QCOMPARE(grid->item(12, 2)->text(), QStringLiteral("--"));
 }
 
+// Tab from the delay field, where a click puts the focus without sending anything, goes
+// round every control once and comes back.
 void TestControlPanelPage::tabOrder()
 {
-    m_page->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_page.get()));
-    output(0)->setFocus();
+    Person::click(child("EdTime1"));
     const QStringList expected = {
-        "CheckOUTItem0", "CheckOUTItem1", "CheckOUTItem2", "CheckOUTItem3", "CheckOUTItem4",
         "EdTime1",       "BtReboot",      "remountson",    "remountsoff",   "BtINP4CON",
-        "inp4conReset",  "StringGrid1",   "odswiez",       "AutoRefresh"};
+        "inp4conReset",  "StringGrid1",   "odswiez",       "AutoRefresh",   "CheckOUTItem0",
+        "CheckOUTItem1", "CheckOUTItem2", "CheckOUTItem3", "CheckOUTItem4", "EdTime1"};
     QStringList order;
     for (int i = 0; i < expected.size(); ++i) {
         order.append(QApplication::focusWidget()->objectName());
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        Person::key(Qt::Key_Tab);
     }
     QCOMPARE(order, expected);
+    QVERIFY(m_context->wire.isEmpty());
 }
 
 // Each row: the outputs ticked beforehand, the delay field, the port (open, or closed with
@@ -252,9 +262,11 @@ void TestControlPanelPage::wire()
     QFETCH(QStringList, dialogs);
     QFETCH(QByteArray, wire);
 
+    // Ticked with the port open; what those clicks sent is not part of the row.
     for (int index : ticked)
-        output(index)->setChecked(true);
-    child<QLineEdit>("EdTime1")->setText(delay);
+        Person::clickMark(output(index));
+    typeDelay(delay);
+    m_context->wire.clear();
     m_context->portOpen = portOpen;
     m_context->guardAnswers = guardAnswers;
     m_context->failOpen = failOpen;
@@ -262,7 +274,10 @@ void TestControlPanelPage::wire()
     ModalAnswerer answerer;
     for (qsizetype i = 0; i < dialogs.size(); ++i)
         answerer.expect(ModalAnswerer::button(QMessageBox::Ok));
-    child<QAbstractButton>(qPrintable(press))->click();
+    if (auto *item = qobject_cast<QCheckBox *>(child(qPrintable(press))))
+        Person::clickMark(item);
+    else
+        Person::click(child(qPrintable(press)));
 
     QCOMPARE(m_context->wire, wire);
     QCOMPARE(answerer.seenTexts(), dialogs);
@@ -272,7 +287,7 @@ void TestControlPanelPage::wire()
 void TestControlPanelPage::declinedOutputClickKeepsTheTick()
 {
     m_context->portOpen = false;
-    output(1)->click();
+    Person::clickMark(output(1));
     QVERIFY(output(1)->isChecked());
     QCOMPARE(m_context->guardQuestions, 1);
     QVERIFY(m_context->wire.isEmpty());
@@ -280,10 +295,11 @@ void TestControlPanelPage::declinedOutputClickKeepsTheTick()
 
 void TestControlPanelPage::readingFillsTableAndTicksSilently()
 {
+    Person::clickMark(output(1));
+    Person::clickMark(output(3));
+    m_context->wire.clear();
     // A closed port shows that nothing even tries to send.
     m_context->portOpen = false;
-    output(1)->setChecked(true);
-    output(3)->setChecked(true);
     auto *grid = child<QTableWidget>("StringGrid1");
 
     InputReading::Outcome reading;
@@ -318,7 +334,7 @@ void TestControlPanelPage::delayTextIsEdTime1()
     QCOMPARE(m_page->delay(), QByteArray("3"));
     m_page->setDelay("25");
     QCOMPARE(child<QLineEdit>("EdTime1")->text(), QStringLiteral("25"));
-    child<QLineEdit>("EdTime1")->setText(QStringLiteral(" 7"));
+    typeDelay(QStringLiteral(" 7"));
     QCOMPARE(m_page->delay(), QByteArray(" 7"));
 }
 
@@ -353,7 +369,7 @@ void TestControlPanelPage::autoRefreshSwitch()
     auto *box = child<QCheckBox>("AutoRefresh");
     for (bool open : changesWithPortOpen) {
         m_context->portOpen = open;
-        box->click();
+        Person::clickMark(box);
     }
     QCOMPARE(box->isChecked(), boxTicked);
     QCOMPARE(timer()->isActive(), timerActive);
@@ -393,10 +409,9 @@ void TestControlPanelPage::timerTick()
     QFETCH(QByteArray, wire);
     QFETCH(int, guardQuestions);
 
-    {
-        const QSignalBlocker blocker(child<QCheckBox>("AutoRefresh"));
-        child<QCheckBox>("AutoRefresh")->setChecked(boxTicked);
-    }
+    // Ticked with the port open; the timer is then run faster than its second.
+    if (boxTicked)
+        Person::clickMark(child<QCheckBox>("AutoRefresh"));
     m_context->activePage = activePage;
     m_context->portOpen = portOpen;
     m_context->askingElsewhere = askingElsewhere;
@@ -415,8 +430,7 @@ void TestControlPanelPage::timerTick()
 // further question may come up inside it, and the next tick after the answer asks again.
 void TestControlPanelPage::ticksWhileAskingDoNotStackQuestions()
 {
-    const QSignalBlocker blocker(child<QCheckBox>("AutoRefresh"));
-    child<QCheckBox>("AutoRefresh")->setChecked(true);
+    Person::clickMark(child<QCheckBox>("AutoRefresh"));
     m_context->portOpen = false;
 
     // While the question is "open", wait for many refresh intervals to pass.

@@ -2,10 +2,10 @@
 
 #include "fakecontext.h"
 #include "modalanswerer.h"
+#include "person.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
-#include <QHelpEvent>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QToolTip>
+#include <QWindow>
 
 namespace {
 
@@ -47,6 +48,8 @@ struct Fixture
             context.record.assign(field, text.toUtf8());
         page.attach(&context);
         page.show();
+        if (!QTest::qWaitForWindowActive(&page))
+            qFatal("the page did not become active");
     }
 
     static QList<std::pair<SettingsField, QString>> storedTexts()
@@ -73,28 +76,83 @@ struct Fixture
         return widget;
     }
 
-    void clickRow(const QString &list, int row)
+    void clickRow(const QString &list, int row, Qt::KeyboardModifiers modifiers = {})
     {
         auto *box = get<QListWidget>(list);
-        QListWidgetItem *item = box->item(row);
-        box->scrollToItem(item);
-        QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, box->visualItemRect(item).center());
+        Person::clickItem(box, box->model()->index(row, 0), modifiers);
     }
 
-    // One user step: "click NAME", "row LIST N" or "type MEMO TEXT" (the memo's whole text).
+    // A click in the list's empty area below its last entry, scrolled into view first.
+    void clickBelow(const QString &list)
+    {
+        auto *box = get<QListWidget>(list);
+        QListWidgetItem *last = box->item(box->count() - 1);
+        box->scrollToItem(last);
+        QWidget *area = box->viewport();
+        const QPoint below(area->width() / 2, area->height() - 2);
+        if (box->visualItemRect(last).bottom() >= below.y())
+            qFatal("%s has no empty area below its last entry", qPrintable(list));
+        Person::click(area, below);
+    }
+
+    // A click into the memo, then its whole text typed over what it holds; a line break is
+    // the Return key.
+    void typeMemo(const QString &memo, const QString &text)
+    {
+        Person::click(get<QPlainTextEdit>(memo));
+        QWindow *window = page.windowHandle();
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        Person::retype(lines.first(), window);
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            Person::key(Qt::Key_Return, {}, window);
+            Person::type(lines.at(i), window);
+        }
+    }
+
+    // Check boxes and radio buttons on their mark, push buttons anywhere.
+    static void click(QAbstractButton *button)
+    {
+        if (qobject_cast<QCheckBox *>(button) || qobject_cast<QRadioButton *>(button))
+            Person::clickMark(button);
+        else
+            Person::click(button);
+    }
+
+    // One user step: "click NAME", "row LIST N", "ctrl-row LIST N" (a Ctrl+click on the
+    // entry), "below LIST" (a click under the last entry) or "type MEMO TEXT" (the memo's
+    // whole text).
     void perform(const QString &step)
     {
         const QString verb = step.section(QLatin1Char(' '), 0, 0);
         const QString name = step.section(QLatin1Char(' '), 1, 1);
         const QString rest = step.section(QLatin1Char(' '), 2);
         if (verb == QLatin1String("click"))
-            get<QAbstractButton>(name)->click();
+            click(get<QAbstractButton>(name));
         else if (verb == QLatin1String("row"))
             clickRow(name, rest.toInt());
+        else if (verb == QLatin1String("ctrl-row"))
+            clickRow(name, rest.toInt(), Qt::ControlModifier);
+        else if (verb == QLatin1String("below"))
+            clickBelow(name);
         else if (verb == QLatin1String("type"))
-            get<QPlainTextEdit>(name)->setPlainText(rest);
+            typeMemo(name, rest);
         else
             qFatal("unknown step %s", qPrintable(step));
+    }
+};
+
+// Counts the hint requests a widget gets, letting each go on.
+class HintRequests : public QObject
+{
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::ToolTip)
+            ++count;
+        return false;
     }
 };
 
@@ -124,6 +182,10 @@ private slots:
     void failedSaveKeepsEditing_data();
     void failedSaveKeepsEditing();
     void memoFollowsRecordOnlyOnChoiceChange();
+    void selectionSurvivesStrayClicks_data();
+    void selectionSurvivesStrayClicks();
+    void storedTextGoesBackAsStored_data();
+    void storedTextGoesBackAsStored();
 };
 
 void TestEventsConfigPage::controls()
@@ -232,16 +294,22 @@ void TestEventsConfigPage::controls()
 void TestEventsConfigPage::hints()
 {
     Fixture f;
-    QVERIFY(QTest::qWaitForWindowExposed(&f.page));
-    const auto askHint = [](QWidget *button) {
+    // The pointer rests on the button until Qt asks it for its hint; then whatever hint is
+    // showing is the answer. Watched from a filter installed after the page's own, which
+    // therefore sees the request first.
+    const auto hover = [&f](QWidget *button) {
         QToolTip::hideText();
-        const QPoint pos = button->rect().center();
-        QHelpEvent event(QEvent::ToolTip, pos, button->mapToGlobal(pos));
-        QApplication::sendEvent(button, &event);
+        HintRequests requests;
+        button->installEventFilter(&requests);
+        QTest::mouseMove(f.page.windowHandle(), button->mapTo(&f.page, button->rect().center()));
+        const bool asked = QTest::qWaitFor([&requests] { return requests.count > 0; });
+        button->removeEventFilter(&requests);
+        if (!asked)
+            return QStringLiteral("(no hint was asked for)");
         return QToolTip::isVisible() ? QToolTip::text() : QString();
     };
-    QCOMPARE(askHint(f.get<QWidget>("vinmonon")), QString());
-    QCOMPARE(askHint(f.get<QWidget>("vinmonoff")), QStringLiteral("vinmon=0"));
+    QCOMPARE(hover(f.get<QWidget>("vinmonon")), QString());
+    QCOMPARE(hover(f.get<QWidget>("vinmonoff")), QStringLiteral("vinmon=0"));
     QToolTip::hideText();
 }
 
@@ -464,13 +532,13 @@ void TestEventsConfigPage::inputTextFollowsListAndChoice()
     QCOMPARE(f.get<QPlainTextEdit>("MemoDesinpd")->toPlainText(), stored(SettingsField(field)));
 }
 
+// With no input picked there is no stored text to show: the locked memo stays as it is.
 void TestEventsConfigPage::inputChoiceWithoutListLeavesMemo()
 {
     Fixture f;
     auto *memo = f.get<QPlainTextEdit>("MemoDesinpd");
-    memo->setPlainText(QStringLiteral("kept"));
     f.perform("click RadioGroup2_0");
-    QCOMPARE(memo->toPlainText(), QStringLiteral("kept"));
+    QCOMPARE(memo->toPlainText(), QString());
     QVERIFY(!memo->isEnabled());
 }
 
@@ -522,6 +590,98 @@ void TestEventsConfigPage::memoFollowsRecordOnlyOnChoiceChange()
     f.perform("click RadioGroup1_1");
     f.perform("click RadioGroup1_0");
     QCOMPARE(memo->toPlainText(), QStringLiteral("nowy tekst"));
+}
+
+// A click that picks no entry leaves the entry picked before selected, so the save names its
+// item and not the one for "nothing selected".
+void TestEventsConfigPage::selectionSurvivesStrayClicks_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QByteArray>("bytes");
+
+    const QStringList vin = {"row ListBox1 0", "click RadioGroup1_0", "type MemoDesanalog abc"};
+    QTest::newRow("ListBox1, click below the last entry")
+        << "ListBox1" << 0 << (vin + QStringList{"below ListBox1", "click BtDesanalog"})
+        << QByteArray("desanalog=0:0:abc\r\nsetread\r\n");
+    QTest::newRow("ListBox1, Ctrl+click on the selected entry")
+        << "ListBox1" << 0 << (vin + QStringList{"ctrl-row ListBox1 0", "click BtDesanalog"})
+        << QByteArray("desanalog=0:0:abc\r\nsetread\r\n");
+
+    const QStringList inp3 = {"row ListBox2 2", "click RadioGroup2_1", "type MemoDesinpd abc"};
+    QTest::newRow("ListBox2, click below the last entry")
+        << "ListBox2" << 2 << (inp3 + QStringList{"below ListBox2", "click BtDesinpd"})
+        << QByteArray("desinpd=3:1:abc\r\nsetread\r\n");
+    QTest::newRow("ListBox2, Ctrl+click on the selected entry")
+        << "ListBox2" << 2 << (inp3 + QStringList{"ctrl-row ListBox2 2", "click BtDesinpd"})
+        << QByteArray("desinpd=3:1:abc\r\nsetread\r\n");
+}
+
+void TestEventsConfigPage::selectionSurvivesStrayClicks()
+{
+    QFETCH(QString, list);
+    QFETCH(int, row);
+    QFETCH(QStringList, steps);
+    QFETCH(QByteArray, bytes);
+    Fixture f;
+    for (const QString &step : steps)
+        f.perform(step);
+    QCOMPARE(f.context.wire, bytes);
+    auto *box = f.get<QListWidget>(list);
+    QCOMPARE(box->selectedItems(), QList<QListWidgetItem *>{box->item(row)});
+}
+
+// The record's texts are bytes cut at their capacity, or not UTF-8 at all. Shown by a radio
+// choice and saved unchanged, a text goes back as those bytes; typed over, as UTF-8.
+void TestEventsConfigPage::storedTextGoesBackAsStored_data()
+{
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QByteArray>("dumped"); // as the controller reported it
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QByteArray>("bytes");
+
+    const QByteArray cut = QByteArray(99, 'a') + "\xc5\x81"; // 100 bytes kept: half of the Ł
+    const QByteArray cutStored = QByteArray(99, 'a') + "\xc5";
+    const QByteArray latin2("Kot\xb3ownia");
+    const QStringList rises = {"row ListBox1 0", "click RadioGroup1_0"};
+    const QStringList inp2Low = {"row ListBox2 1", "click RadioGroup2_1"};
+
+    QTest::newRow("Vin rises, cut inside a letter, saved unchanged")
+        << int(SettingsField::VIN_UP) << cut << (rises + QStringList{"click BtDesanalog"})
+        << "desanalog=0:0:" + cutStored + "\r\nsetread\r\n";
+    QTest::newRow("Vin falls, not UTF-8, saved unchanged")
+        << int(SettingsField::VIN_DOWN) << latin2
+        << QStringList{"row ListBox1 0", "click RadioGroup1_1", "click BtDesanalog"}
+        << "desanalog=0:1:" + latin2 + "\r\nsetread\r\n";
+    QTest::newRow("Vin rises, not UTF-8, retyped goes out as UTF-8")
+        << int(SettingsField::VIN_UP) << latin2
+        << (rises + QStringList{"type MemoDesanalog Kotłownia", "click BtDesanalog"})
+        << QByteArray("desanalog=0:0:Kot\xc5\x82ownia\r\nsetread\r\n");
+    QTest::newRow("INP2D low, cut inside a letter, saved unchanged")
+        << int(SettingsField::INPD2DES_L) << cut << (inp2Low + QStringList{"click BtDesinpd"})
+        << "desinpd=2:1:" + cutStored + "\r\nsetread\r\n";
+    QTest::newRow("INP2D low, not UTF-8 over two lines, saved unchanged")
+        << int(SettingsField::INPD2DES_L) << latin2 + "\r\nhala 2"
+        << (inp2Low + QStringList{"click BtDesinpd"})
+        << "desinpd=2:1:" + latin2 + "\r\nhala 2\r\nsetread\r\n";
+    QTest::newRow("INP2D low, not UTF-8, retyped goes out as UTF-8")
+        << int(SettingsField::INPD2DES_L) << latin2
+        << (inp2Low + QStringList{"type MemoDesinpd Kotłownia\nhala 2", "click BtDesinpd"})
+        << QByteArray("desinpd=2:1:Kot\xc5\x82ownia\r\nhala 2\r\nsetread\r\n");
+}
+
+void TestEventsConfigPage::storedTextGoesBackAsStored()
+{
+    QFETCH(int, field);
+    QFETCH(QByteArray, dumped);
+    QFETCH(QStringList, steps);
+    QFETCH(QByteArray, bytes);
+    Fixture f;
+    f.context.record.assign(SettingsField(field), dumped);
+    for (const QString &step : steps)
+        f.perform(step);
+    QCOMPARE(f.context.wire, bytes);
 }
 
 QTEST_MAIN(TestEventsConfigPage)

@@ -1,5 +1,6 @@
 #include "fakecontext.h"
 #include "modalanswerer.h"
+#include "person.h"
 
 #include "gui/handlers.h"
 #include "panels/gsmconfigurationpage.h"
@@ -25,8 +26,13 @@ struct Fixture
     Fixture()
     {
         page.attach(&context);
-        // The top bar's cuds button, connected as the window connects it.
+        // The top bar's cuds button, connected as the window connects it, in a window of its
+        // own beside the page.
         onSignal(&cuds, &QPushButton::clicked, &page, [this] { page.cudsClick(); });
+        cuds.show();
+        page.show();
+        if (!QTest::qWaitForWindowExposed(&cuds) || !QTest::qWaitForWindowActive(&page))
+            qFatal("the page is not on the screen");
     }
 
     QPushButton *button(const QString &name)
@@ -38,12 +44,12 @@ struct Fixture
     }
     QLineEdit *edit(const char *name) { return page.findChild<QLineEdit *>(QLatin1String(name)); }
     // The page's buttons, and the top bar's cuds as the window wires it.
-    void press(const QString &name)
+    void press(const QString &name) { Person::click(name == Cuds ? &cuds : button(name)); }
+    // A click into the field, then the text typed over what it holds.
+    void typeInto(const char *field, const QString &text)
     {
-        if (name == Cuds)
-            cuds.click();
-        else
-            button(name)->click();
+        Person::click(edit(field));
+        Person::retype(text);
     }
 
     FakeContext context;
@@ -74,6 +80,8 @@ private slots:
     void declinedGuardShowsAndSendsNothing();
     void failedOpenEndsInErrorBox();
     void dumpGprsPartsReplaceTypedText();
+    void pinGoesBackAsStored_data();
+    void pinGoesBackAsStored();
 };
 
 void TestGsmConfigurationPage::controls()
@@ -223,9 +231,10 @@ void TestGsmConfigurationPage::commands()
         f.context.portOpen = false;
         f.context.guardAnswers = {true};
     }
+    const char *const names[] = {"EdAPN", "EdUser", "EdPWD"};
     QLineEdit *const fields[] = {f.edit("EdAPN"), f.edit("EdUser"), f.edit("EdPWD")};
     for (int i = 0; i < 3; ++i)
-        QTest::keyClicks(fields[i], typed.at(i));
+        f.typeInto(names[i], typed.at(i));
     ModalAnswerer answerer;
     QString echoSeen;
     answerer.expectScript(answers, &echoSeen);
@@ -287,20 +296,61 @@ void TestGsmConfigurationPage::failedOpenEndsInErrorBox()
 void TestGsmConfigurationPage::dumpGprsPartsReplaceTypedText()
 {
     Fixture f;
-    QTest::keyClicks(f.edit("EdAPN"), QStringLiteral("a"));
-    QTest::keyClicks(f.edit("EdUser"), QStringLiteral("u"));
-    QTest::keyClicks(f.edit("EdPWD"), QStringLiteral("p"));
+    f.typeInto("EdAPN", QStringLiteral("a"));
+    f.typeInto("EdUser", QStringLiteral("u"));
+    f.typeInto("EdPWD", QStringLiteral("p"));
 
     // A dump whose GPRS value stopped after two parts leaves the password as typed.
     f.page.showGprsParts({"internet", "jan"});
-    f.button(QStringLiteral("BtAPN"))->click();
+    f.press(QStringLiteral("BtAPN"));
     QCOMPARE(f.context.wire, QByteArray("gprsapn=\"internet\",\"jan\",\"p\"\r\n"));
 
     f.context.wire.clear();
     f.page.setGprsPart(2, "tajne");
     f.page.setGprsPart(3, "ignored");
-    f.button(QStringLiteral("BtAPN"))->click();
+    f.press(QStringLiteral("BtAPN"));
     QCOMPARE(f.context.wire, QByteArray("gprsapn=\"internet\",\"jan\",\"tajne\"\r\n"));
+}
+
+// The record's PIN holds four bytes, which may end inside a letter or not be UTF-8 at all. The
+// masked dialog gives them back untouched as they came; a typed PIN goes out as UTF-8.
+void TestGsmConfigurationPage::pinGoesBackAsStored_data()
+{
+    QTest::addColumn<QByteArray>("dumped"); // PIN as the controller reported it
+    QTest::addColumn<QString>("answer");    // "ok" on the untouched preset, "cancel", "type:..."
+    QTest::addColumn<QByteArray>("sent");
+
+    const QByteArray cut("123\xc5\x81"); // the record keeps "123" and the Ł's first byte
+    const QByteArray latin2("1\xb3");
+    QTest::newRow("cut inside a letter, OK on the preset")
+        << cut << "ok" << QByteArray("pin=123\xc5\r\n");
+    QTest::newRow("cut inside a letter, cancelled")
+        << cut << "cancel" << QByteArray("pin=123\xc5\r\n");
+    QTest::newRow("not UTF-8, OK on the preset") << latin2 << "ok" << QByteArray("pin=1\xb3\r\n");
+    QTest::newRow("not UTF-8, cancelled") << latin2 << "cancel" << QByteArray("pin=1\xb3\r\n");
+    QTest::newRow("not UTF-8, retyped goes out as UTF-8")
+        << latin2 << QStringLiteral("type:1ł") << QByteArray("pin=1\xc5\x82\r\n");
+}
+
+void TestGsmConfigurationPage::pinGoesBackAsStored()
+{
+    QFETCH(QByteArray, dumped);
+    QFETCH(QString, answer);
+    QFETCH(QByteArray, sent);
+    Fixture f;
+    f.context.record.assign(SettingsField::PIN, dumped);
+    ModalAnswerer answerer;
+    if (answer == QLatin1String("ok"))
+        answerer.expect(
+            [](QWidget *dialog) { Person::key(Qt::Key_Return, {}, dialog->windowHandle()); });
+    else
+        answerer.expectScript({answer});
+
+    f.press(QStringLiteral("WprowadzPIN"));
+
+    QCOMPARE(answerer.seen(), QStringList{PinDialog});
+    QVERIFY(answerer.allUsed());
+    QCOMPARE(f.context.wire, sent);
 }
 
 QTEST_MAIN(TestGsmConfigurationPage)

@@ -1,5 +1,6 @@
 #include "fakecontext.h"
 #include "modalanswerer.h"
+#include "person.h"
 
 #include "panels/numberssettingspage.h"
 
@@ -30,6 +31,9 @@ struct Fixture
     {
         context.activePage = 5;
         page.attach(&context);
+        page.show();
+        if (!QTest::qWaitForWindowActive(&page))
+            qFatal("the page did not become active");
     }
 
     template <typename T = QWidget> T *child(const QString &name) const
@@ -41,23 +45,31 @@ struct Fixture
     }
     QListWidget *list() const { return child<QListWidget>(QStringLiteral("ListBoxNumRead1")); }
     QLineEdit *edit() const { return child<QLineEdit>(QStringLiteral("Edit1")); }
-    void press(const char *name) const { child<QAbstractButton>(QLatin1String(name))->click(); }
+    void press(const char *name) const { Person::click(child(QLatin1String(name))); }
     // The user's clicks on OUTx items; each click toggles its item.
     void clickOutputs(const QList<int> &indices) const
     {
         for (int index : indices)
-            child<QCheckBox>(QStringLiteral("OUTxItem%1").arg(index))->click();
+            Person::clickMark(child<QCheckBox>(QStringLiteral("OUTxItem%1").arg(index)));
     }
     // Items of call: 0 reboot, 1 on, 2 off.
     void choose(int reaction) const
     {
-        child<QRadioButton>(QStringLiteral("callItem%1").arg(reaction))->click();
+        Person::clickMark(child<QRadioButton>(QStringLiteral("callItem%1").arg(reaction)));
     }
-    void select(int entry) const
+    void select(int entry, Qt::KeyboardModifiers modifiers = {}) const
     {
-        list()->item(entry)->setSelected(true);
-        list()->setCurrentRow(entry);
+        Person::clickItem(list(), list()->model()->index(entry, 0), modifiers);
     }
+    // A click into Edit1, then the text typed over what it holds. The keys go to the page's
+    // window: the dialogs belong to the stand-in window, and with no window manager nothing
+    // makes the page active again once one has closed.
+    void typeNumber(const QString &text) const
+    {
+        Person::click(edit());
+        Person::retype(text, page.windowHandle());
+    }
+    void pressEnter() const { Person::key(Qt::Key_Return, {}, page.windowHandle()); }
 };
 
 using Action = std::function<void(Fixture &)>;
@@ -79,6 +91,12 @@ private slots:
     void enterMovesFocusToTheList_data();
     void enterMovesFocusToTheList();
     void numberListReplacesEntriesUnselected();
+    void selectionSurvivesStrayClicks_data();
+    void selectionSurvivesStrayClicks();
+    void countGoesBackAsStored_data();
+    void countGoesBackAsStored();
+    void numberGoesBackAsListed_data();
+    void numberGoesBackAsListed();
 };
 
 void TestNumbersSettingsPage::formHasItsControls()
@@ -134,7 +152,7 @@ void TestNumbersSettingsPage::wire_data()
                f.page.showNumbers(numbers);
                f.select(2);
                f.press("EdytujNumer");
-               f.edit()->setText(QStringLiteral("555"));
+               f.typeNumber(QStringLiteral("555"));
                f.press("ZapiszNumer");
            })
         << QByteArray("number=3:555\r\n") << QStringList() << 1;
@@ -146,13 +164,14 @@ void TestNumbersSettingsPage::wire_data()
     }) << QByteArray("number=2: \r\n") << QStringList() << 1;
     QTest::newRow("number: Enter with no selection gives slot 0") << Action([numbers](Fixture &f) {
         f.page.showNumbers(numbers);
-        f.edit()->setText(QStringLiteral("+48 600"));
-        QTest::keyClick(f.edit(), Qt::Key_Return);
+        f.typeNumber(QStringLiteral("+48 600"));
+        f.pressEnter();
     }) << QByteArray("number=0:+48 600\r\n") << QStringList() << 1;
     QTest::newRow("number: empty Edit1 warns before the guard") << Action([](Fixture &f) {
         f.context.portOpen = false;
         f.answerer.expect(ModalAnswerer::button(QMessageBox::Ok));
-        QTest::keyClick(f.edit(), Qt::Key_Return);
+        Person::click(f.edit());
+        f.pressEnter();
     }) << QByteArray() << QStringList{"Nie wprowadzono numeru."} << 0;
     QTest::newRow("number: guard declined sends nothing") << Action([numbers](Fixture &f) {
         f.page.showNumbers(numbers);
@@ -309,7 +328,7 @@ void TestNumbersSettingsPage::zapiszNumerEnabling()
     Fixture f;
     auto *save = f.child(QStringLiteral("ZapiszNumer"));
     f.page.showNumbers({"111", "222"});
-    f.edit()->setText(QStringLiteral("typed"));
+    f.typeNumber(QStringLiteral("typed"));
 
     // Nothing selected: nothing to edit.
     f.press("EdytujNumer");
@@ -328,14 +347,14 @@ void TestNumbersSettingsPage::zapiszNumerEnabling()
     QCOMPARE(f.edit()->text(), QStringLiteral("222"));
 
     // Nor does the empty check.
-    f.edit()->clear();
+    f.typeNumber(QString());
     f.answerer.expect(ModalAnswerer::button(QMessageBox::Ok));
     f.press("ZapiszNumer");
     QVERIFY(save->isEnabled());
     QCOMPARE(f.context.guardQuestions, 1);
 
     f.context.portOpen = true;
-    f.edit()->setText(QStringLiteral("333"));
+    f.typeNumber(QStringLiteral("333"));
     f.press("ZapiszNumer");
     QVERIFY(!save->isEnabled());
     QCOMPARE(f.edit()->text(), QString());
@@ -370,13 +389,10 @@ void TestNumbersSettingsPage::enterMovesFocusToTheList()
     QFETCH(QByteArray, wire);
 
     Fixture f;
-    f.page.show();
-    QVERIFY(QTest::qWaitForWindowActive(&f.page));
     if (text.isEmpty())
         f.answerer.expect(ModalAnswerer::button(QMessageBox::Ok));
-    f.edit()->setText(text);
-    f.edit()->setFocus();
-    QTest::keyClick(f.edit(), Qt::Key_Return);
+    f.typeNumber(text);
+    f.pressEnter();
     // The window keeps the focus on the list even while a closed message box left it inactive.
     QTRY_COMPARE(f.page.focusWidget(), static_cast<QWidget *>(f.list()));
     QCOMPARE(f.context.wire, wire);
@@ -396,6 +412,123 @@ void TestNumbersSettingsPage::numberListReplacesEntriesUnselected()
     f.page.showNumbers({QByteArray()});
     QCOMPARE(f.list()->count(), 1);
     QCOMPARE(f.list()->item(0)->text(), QString());
+}
+
+// A click that picks no entry leaves the entry picked before selected, so the save names its
+// slot and not slot 0.
+void TestNumbersSettingsPage::selectionSurvivesStrayClicks_data()
+{
+    QTest::addColumn<bool>("belowTheEntries"); // else a Ctrl+click on the selected entry
+    QTest::newRow("click in the empty area below the last entry") << true;
+    QTest::newRow("Ctrl+click on the selected entry") << false;
+}
+
+void TestNumbersSettingsPage::selectionSurvivesStrayClicks()
+{
+    QFETCH(bool, belowTheEntries);
+    Fixture f;
+    f.page.showNumbers({"111", "222", "333"});
+    f.select(1);
+    f.press("EdytujNumer");
+    f.typeNumber(QStringLiteral("555"));
+
+    if (belowTheEntries) {
+        QWidget *area = f.list()->viewport();
+        const QPoint below(area->width() / 2, area->height() - 4);
+        QVERIFY(f.list()->visualItemRect(f.list()->item(2)).bottom() < below.y());
+        Person::click(area, below);
+    } else {
+        f.select(1, Qt::ControlModifier);
+    }
+
+    f.press("ZapiszNumer");
+    QCOMPARE(f.context.wire, QByteArray("number=2:555\r\n"));
+    QCOMPARE(f.list()->selectedItems(), QList<QListWidgetItem *>{f.list()->item(1)});
+}
+
+// ACNUMBER holds one byte: half of a Ł, or a letter in another encoding. The count dialog gives
+// it back as it came, on OK with the preset untouched and on Cancel; a typed count goes out as
+// typed.
+void TestNumbersSettingsPage::countGoesBackAsStored_data()
+{
+    QTest::addColumn<QByteArray>("dumped"); // ACNUMBER as the controller reported it
+    QTest::addColumn<QString>("answer");    // "ok" on the untouched preset, "cancel", "type:..."
+    QTest::addColumn<QByteArray>("sent");
+    QTest::newRow("cut inside a letter, OK on the preset")
+        << QByteArray("\xc5\x81") << "ok" << QByteArray("acnumber=\xc5\r\n");
+    QTest::newRow("cut inside a letter, cancelled")
+        << QByteArray("\xc5\x81") << "cancel" << QByteArray("acnumber=\xc5\r\n");
+    QTest::newRow("not UTF-8, OK on the preset")
+        << QByteArray("\xb3") << "ok" << QByteArray("acnumber=\xb3\r\n");
+    QTest::newRow("not UTF-8, cancelled")
+        << QByteArray("\xb3") << "cancel" << QByteArray("acnumber=\xb3\r\n");
+    QTest::newRow("not UTF-8, retyped as a letter goes out as UTF-8")
+        << QByteArray("\xb3") << QStringLiteral("type:ł") << QByteArray("acnumber=\xc5\x82\r\n");
+}
+
+void TestNumbersSettingsPage::countGoesBackAsStored()
+{
+    QFETCH(QByteArray, dumped);
+    QFETCH(QString, answer);
+    QFETCH(QByteArray, sent);
+    Fixture f;
+    f.context.record.assign(SettingsField::ACNUMBER, dumped);
+    if (answer == QLatin1String("ok"))
+        f.answerer.expect(
+            [](QWidget *dialog) { Person::key(Qt::Key_Return, {}, dialog->windowHandle()); });
+    else
+        f.answerer.expectScript({answer});
+
+    f.press("IloscNumerow");
+
+    QCOMPARE(f.answerer.seenTexts(), QStringList{"Wprowadź ilość numerów od 1 do 4:"});
+    QVERIFY(f.answerer.allUsed());
+    QCOMPARE(f.context.wire, sent);
+}
+
+// An entry of the list taken into Edit1 and saved as it is goes back as the bytes the list
+// reply had; an entry typed over goes out as UTF-8.
+void TestNumbersSettingsPage::numberGoesBackAsListed_data()
+{
+    QTest::addColumn<QByteArray>("listed"); // slot 2 in the list reply
+    QTest::addColumn<bool>("retype");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("enterKey"); // else ZapiszNumer
+    QTest::addColumn<QByteArray>("sent");
+
+    const QByteArray cut("600 \xc5"); // ended inside a Ł
+    const QByteArray latin2("+48 600 \xb3");
+    QTest::newRow("cut inside a letter, saved untouched")
+        << cut << false << QString() << false << "number=2:" + cut + "\r\n";
+    QTest::newRow("cut inside a letter, saved untouched with Enter")
+        << cut << false << QString() << true << "number=2:" + cut + "\r\n";
+    QTest::newRow("not UTF-8, saved untouched")
+        << latin2 << false << QString() << false << "number=2:" + latin2 + "\r\n";
+    QTest::newRow("not UTF-8, retyped goes out as UTF-8")
+        << latin2 << true << QStringLiteral("+48 600 ł") << false
+        << QByteArray("number=2:+48 600 \xc5\x82\r\n");
+}
+
+void TestNumbersSettingsPage::numberGoesBackAsListed()
+{
+    QFETCH(QByteArray, listed);
+    QFETCH(bool, retype);
+    QFETCH(QString, typed);
+    QFETCH(bool, enterKey);
+    QFETCH(QByteArray, sent);
+    Fixture f;
+    f.page.showNumbers({"111", listed, "333"});
+    f.select(1);
+    f.press("EdytujNumer");
+    if (retype)
+        f.typeNumber(typed);
+    if (enterKey) {
+        Person::click(f.edit());
+        f.pressEnter();
+    } else {
+        f.press("ZapiszNumer");
+    }
+    QCOMPARE(f.context.wire, sent);
 }
 
 QTEST_MAIN(TestNumbersSettingsPage)

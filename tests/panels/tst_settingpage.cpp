@@ -1,5 +1,6 @@
 #include "fakecontext.h"
 #include "modalanswerer.h"
+#include "person.h"
 
 #include "panels/settingpage.h"
 #include "replies/settings.h"
@@ -36,7 +37,13 @@ QString notice(const QString &text)
 
 struct Fixture
 {
-    Fixture() { page.attach(&context); }
+    Fixture()
+    {
+        page.attach(&context);
+        page.show();
+        if (!QTest::qWaitForWindowActive(&page))
+            qFatal("the page did not become active");
+    }
 
     QPushButton *button(const QString &name)
     {
@@ -46,6 +53,13 @@ struct Fixture
         return found;
     }
     QLineEdit *url() { return page.findChild<QLineEdit *>(QStringLiteral("EdURL")); }
+    void press(const QString &name) { Person::click(button(name)); }
+    // A click into EdURL, then the text typed over what it holds.
+    void typeUrl(const QString &text)
+    {
+        Person::click(url());
+        Person::retype(text);
+    }
 
     FakeContext context;
     SettingPage page;
@@ -76,6 +90,8 @@ private slots:
     void declinedGuardShowsAndSendsNothing();
     void failedOpenEndsInErrorBox();
     void dumpUrlReplacesTypedText();
+    void nameGoesBackAsStored_data();
+    void nameGoesBackAsStored();
 };
 
 void TestSettingPage::controls()
@@ -218,12 +234,12 @@ void TestSettingPage::commands()
         f.context.portOpen = false;
         f.context.guardAnswers = {true};
     }
-    QTest::keyClicks(f.url(), typedUrl);
+    f.typeUrl(typedUrl);
     ModalAnswerer answerer;
     QString echoSeen;
     answerer.expectScript(answers, &echoSeen);
 
-    f.button(button)->click();
+    f.press(button);
 
     QCOMPARE(f.context.wire, wire);
     QCOMPARE(answerer.seen(), seen);
@@ -249,7 +265,7 @@ void TestSettingPage::declinedGuardShowsAndSendsNothing()
     f.context.guardAnswers = {false};
     ModalAnswerer answerer;
 
-    f.button(button)->click();
+    f.press(button);
 
     QCOMPARE(f.context.guardQuestions, 1);
     QVERIFY(f.context.wire.isEmpty());
@@ -265,7 +281,7 @@ void TestSettingPage::failedOpenEndsInErrorBox()
     ModalAnswerer answerer;
     answerer.expect(ModalAnswerer::button(QMessageBox::Ok));
 
-    f.button(QStringLiteral("ZmienKodAutoryzacji"))->click();
+    f.press(QStringLiteral("ZmienKodAutoryzacji"));
 
     // The open error ends the handler before the code dialogs.
     QCOMPARE(answerer.seen(), QStringList{QStringLiteral("Błąd|Could not open device /dev/ttyS2")});
@@ -275,10 +291,58 @@ void TestSettingPage::failedOpenEndsInErrorBox()
 void TestSettingPage::dumpUrlReplacesTypedText()
 {
     Fixture f;
-    QTest::keyClicks(f.url(), QStringLiteral("typed by the user"));
+    f.typeUrl(QStringLiteral("typed by the user"));
     f.page.setUrl("http://quellnode.example/log.php?id=7");
-    f.button(QStringLiteral("UstawURL"))->click();
+    f.press(QStringLiteral("UstawURL"));
     QCOMPARE(f.context.wire, QByteArray("httpurl=http://quellnode.example/log.php?id=7\r\n"));
+}
+
+// The record holds bytes cut at the field's capacity, or not UTF-8 at all. Whatever the name
+// dialog gives back untouched goes out as those bytes; a typed name goes out as UTF-8.
+void TestSettingPage::nameGoesBackAsStored_data()
+{
+    QTest::addColumn<QByteArray>("dumped"); // NAME as the controller reported it
+    QTest::addColumn<QString>("answer");    // "ok" on the untouched preset, "cancel", "type:..."
+    QTest::addColumn<QByteArray>("sent");
+
+    // 31 letters and a Ł: the record keeps 32 bytes, the first of the Ł's two.
+    const QByteArray cut = QByteArray(31, 'a') + "\xc5\x81";
+    const QByteArray cutStored = QByteArray(31, 'a') + "\xc5";
+    const QByteArray latin2("Kot\xb3ownia");
+    QTest::newRow("cut inside a letter, OK on the preset") << cut << "ok"
+                                                           << "name=" + cutStored + "\r\n";
+    QTest::newRow("cut inside a letter, cancelled") << cut << "cancel"
+                                                    << "name=" + cutStored + "\r\n";
+    QTest::newRow("cut inside a letter, retyped")
+        << cut << QString("type:" + QString(31, u'a') + u'\u0141')
+        << "name=" + QByteArray(31, 'a') + "\xc5\x81\r\n";
+    QTest::newRow("not UTF-8, OK on the preset") << latin2 << "ok"
+                                                 << "name=" + latin2 + "\r\n";
+    QTest::newRow("not UTF-8, cancelled") << latin2 << "cancel"
+                                          << "name=" + latin2 + "\r\n";
+    QTest::newRow("not UTF-8, retyped in Polish goes out as UTF-8")
+        << latin2 << QStringLiteral("type:Kotłownia") << QByteArray("name=Kot\xc5\x82ownia\r\n");
+}
+
+void TestSettingPage::nameGoesBackAsStored()
+{
+    QFETCH(QByteArray, dumped);
+    QFETCH(QString, answer);
+    QFETCH(QByteArray, sent);
+    Fixture f;
+    f.context.record.assign(SettingsField::NAME, dumped);
+    ModalAnswerer answerer;
+    if (answer == QLatin1String("ok"))
+        answerer.expect(
+            [](QWidget *dialog) { Person::key(Qt::Key_Return, {}, dialog->windowHandle()); });
+    else
+        answerer.expectScript({answer});
+
+    f.press(QStringLiteral("ZmienNazwe"));
+
+    QCOMPARE(answerer.seen(), QStringList{dialog(NamePrompt)});
+    QVERIFY(answerer.allUsed());
+    QCOMPARE(f.context.wire, sent);
 }
 
 QTEST_MAIN(TestSettingPage)

@@ -1,5 +1,6 @@
 #include "person.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
@@ -7,6 +8,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -58,6 +62,18 @@ void click(QWidget *widget, QPoint at, Qt::KeyboardModifiers modifiers)
     QWidget *top = nullptr;
     const QPoint point = landingPoint(widget, at, &top);
     QTest::mouseClick(top->windowHandle(), Qt::LeftButton, modifiers, point);
+}
+
+void clickMark(QAbstractButton *button, Qt::KeyboardModifiers modifiers)
+{
+    if (!button)
+        cannot(QStringLiteral("no such check box or radio button"));
+    QStyleOptionButton option;
+    option.initFrom(button);
+    const QStyle::SubElement mark = qobject_cast<QRadioButton *>(button)
+                                        ? QStyle::SE_RadioButtonIndicator
+                                        : QStyle::SE_CheckBoxIndicator;
+    click(button, button->style()->subElementRect(mark, &option, button).center(), modifiers);
 }
 
 void clickItem(QAbstractItemView *view, const QModelIndex &index, Qt::KeyboardModifiers modifiers)

@@ -4,6 +4,7 @@
 #include <QString>
 #include <Qt>
 
+class QAbstractButton;
 class QAbstractItemView;
 class QAction;
 class QComboBox;
@@ -25,6 +26,9 @@ namespace Person {
 
 // A click of the left button on `at` (widget coordinates; the middle by default).
 void click(QWidget *widget, QPoint at = QPoint(-1, -1), Qt::KeyboardModifiers modifiers = {});
+// A click on the mark of a check box or radio button (its box or circle). Such a control may
+// be wider than its caption, and a click on the empty rest of it does nothing.
+void clickMark(QAbstractButton *button, Qt::KeyboardModifiers modifiers = {});
 // A click on the item of a list or table.
 void clickItem(QAbstractItemView *view, const QModelIndex &index,
                Qt::KeyboardModifiers modifiers = {});

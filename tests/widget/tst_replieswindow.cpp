@@ -1,5 +1,6 @@
 #include "app/tformprogram.h"
 #include "modalanswerer.h"
+#include "person.h"
 #include "pseudoterminal.h"
 #include "replies/settings.h"
 
@@ -9,7 +10,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSignalSpy>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 
@@ -28,6 +29,8 @@ private slots:
     void inputReading();
     void numberList_data();
     void numberList();
+    void valuesFromTheDumpGoBackAsTheyCame_data();
+    void valuesFromTheDumpGoBackAsTheyCame();
 
 private:
     template <typename T> T *child(const QString &name) const
@@ -39,6 +42,14 @@ private:
     }
     QString text(const char *edit) const { return child<QLineEdit>(edit)->text(); }
     void receive(const QByteArray &bytes);
+    // A click on the tab of the page, with the page's requests checked and then forgotten.
+    void showPage(int page, const QByteArray &requests);
+    // One user step on the shown page: "click NAME", "mark NAME" (a check box or radio
+    // button) or "type NAME TEXT" (a click into the field, then TEXT over what it holds).
+    void perform(const QString &step);
+    // Everything the window wrote so far is `expected`: a line written after it arrives right
+    // behind it, so nothing else came before (or comes in between).
+    void expectOnTheLine(const QByteArray &expected);
 
     PseudoTerminal *m_pty = nullptr;
     TFormProgram *m_window = nullptr;
@@ -87,13 +98,27 @@ void TestRepliesWindow::init()
     connect(m_pty, &PseudoTerminal::received, this, [this](const QByteArray &d) { m_line += d; });
     m_window = new TFormProgram;
     m_window->show();
-    m_window->findChild<QComboBox *>("ComBox")->setEditText(m_pty->slavePath());
-    child<QPushButton>("OpenComBtn")->click();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    Person::typeInto(child<QComboBox>("ComBox"), m_pty->slavePath());
+    Person::click(child<QWidget>("OpenComBtn"));
     QVERIFY(m_window->link().isOpen());
     m_modal = new ModalAnswerer;
-    // Texts the user typed: a reply that is not recognised, or stops early, leaves them.
-    for (const char *edit : {"EdAPN", "EdUser", "EdPWD", "EdURL", "EdTime1"})
-        child<QLineEdit>(edit)->setText(QStringLiteral("typed ") + QLatin1String(edit));
+    // Texts the user typed: a reply that is not recognised, or stops early, leaves them. Each
+    // page asks for the settings as it is shown; the line is then clear for the test.
+    const struct
+    {
+        int page;
+        QByteArray requests;
+        QList<const char *> edits;
+    } typed[] = {{int(PageIndex::GsmConfiguration), "setread\r\n", {"EdAPN", "EdUser", "EdPWD"}},
+                 {int(PageIndex::Setting), "setread\r\n", {"EdURL"}},
+                 {int(PageIndex::ControlPanel), "setread\r\ninpread\r\n", {"EdTime1"}}};
+    for (const auto &[page, requests, edits] : typed) {
+        showPage(page, requests);
+        for (const char *edit : edits)
+            perform(QStringLiteral("type %1 typed %1").arg(QLatin1String(edit)));
+    }
+    showPage(int(PageIndex::Console), QByteArray());
 }
 
 void TestRepliesWindow::cleanup()
@@ -109,6 +134,38 @@ void TestRepliesWindow::receive(const QByteArray &bytes)
 {
     m_pty->write(bytes);
     QTRY_COMPARE(m_window->console().data(), bytes);
+}
+
+void TestRepliesWindow::showPage(int page, const QByteArray &requests)
+{
+    Person::clickTab(child<QTabWidget>("PageControl"), page);
+    QCOMPARE(child<QTabWidget>("PageControl")->currentIndex(), page);
+    expectOnTheLine(requests);
+    m_line.clear();
+}
+
+void TestRepliesWindow::perform(const QString &step)
+{
+    const QString verb = step.section(QLatin1Char(' '), 0, 0);
+    auto *control = child<QWidget>(step.section(QLatin1Char(' '), 1, 1));
+    if (verb == QLatin1String("click")) {
+        Person::click(control);
+    } else if (verb == QLatin1String("mark")) {
+        Person::clickMark(qobject_cast<QAbstractButton *>(control));
+    } else if (verb == QLatin1String("type")) {
+        Person::click(control);
+        Person::retype(step.section(QLatin1Char(' '), 2));
+    } else {
+        qFatal("unknown step %s", qPrintable(step));
+    }
+}
+
+void TestRepliesWindow::expectOnTheLine(const QByteArray &expected)
+{
+    const QByteArray sentinel("sentinel\r\n");
+    QVERIFY(m_window->link().send(sentinel));
+    QTRY_VERIFY(m_line.endsWith(sentinel));
+    QCOMPARE(m_line, expected + sentinel);
 }
 
 void TestRepliesWindow::settingsDump_data()
@@ -163,7 +220,7 @@ void TestRepliesWindow::settingsDump()
     QCOMPARE(
         (QStringList{text("EdAPN"), text("EdUser"), text("EdPWD"), text("EdURL"), text("EdTime1")}),
         edits);
-    QCOMPARE(m_line, QByteArray()); // a reply never makes the tool send anything
+    expectOnTheLine(QByteArray()); // a reply never makes the tool send anything
 }
 
 void TestRepliesWindow::inputReading_data()
@@ -197,8 +254,7 @@ void TestRepliesWindow::inputReading()
     // Cells the reading never writes.
     for (const auto &[row, column] : {std::pair{5, 5}, {9, 3}, {12, 3}, {11, 5}, {12, 5}})
         QVERIFY(!grid->item(row, column) || grid->item(row, column)->text().isEmpty());
-    QVERIFY(!QSignalSpy(m_pty, &PseudoTerminal::received).wait(100));
-    QCOMPARE(m_line, QByteArray()); // no "on=" or "off=" from a reading
+    expectOnTheLine(QByteArray()); // no "on=" or "off=" from a reading
 }
 
 void TestRepliesWindow::numberList_data()
@@ -222,6 +278,92 @@ void TestRepliesWindow::numberList()
         shown << list->item(i)->text();
     QCOMPARE(shown, entries);
     QCOMPARE(list->currentRow(), -1);
+}
+
+// The record's fields hold bytes cut at their capacity, or not UTF-8 at all. A field the dump
+// filled and the user left as it is sends those bytes; a field typed over sends UTF-8.
+void TestRepliesWindow::valuesFromTheDumpGoBackAsTheyCame_data()
+{
+    QTest::addColumn<int>("item"); // the dump's item that carries the value
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QByteArray>("requests"); // the page's own, as it is shown
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QByteArray>("sent");
+
+    const int gprs = int(SettingsField::GPRSAPN), url = int(SettingsField::HTTPURL),
+              time = int(SettingsField::TIME);
+    const int gsm = int(PageIndex::GsmConfiguration), general = int(PageIndex::Setting),
+              control = int(PageIndex::ControlPanel), numbers = int(PageIndex::NumbersSettings);
+    const QByteArray settingsRequest("setread\r\n");
+    const QByteArray controlRequests("setread\r\ninpread\r\n");
+
+    // 30 bytes are kept: the password's part ends with the Ł's first byte, the byte after it
+    // standing for the closing quote.
+    QTest::newRow("GPRS password cut inside a letter, BtAPN")
+        << gprs << QByteArray("\"internet\",\"jan\",\"tajne12345\xc5\x81x\"") << gsm
+        << settingsRequest << QStringList{"click BtAPN"}
+        << QByteArray("gprsapn=\"internet\",\"jan\",\"tajne12345\xc5\"\r\n");
+    QTest::newRow("GPRS access point not UTF-8, BtAPN")
+        << gprs << QByteArray("\"iot\xb3.pl\",\"jan\",\"tajne\"") << gsm << settingsRequest
+        << QStringList{"click BtAPN"} << QByteArray("gprsapn=\"iot\xb3.pl\",\"jan\",\"tajne\"\r\n");
+    QTest::newRow("GPRS access point retyped, the others as they came")
+        << gprs << QByteArray("\"iot\xb3.com\",\"j\xb3n\",\"tajne12345\xc5\x81x\"") << gsm
+        << settingsRequest << QStringList{"type EdAPN iot.pl", "click BtAPN"}
+        << QByteArray("gprsapn=\"iot.pl\",\"j\xb3n\",\"tajne12345\xc5\"\r\n");
+
+    const QByteArray longUrl = "http://example.org/" + QByteArray(180, 'u'); // 199 bytes
+    QTest::newRow("URL cut inside a letter, UstawURL")
+        << url << longUrl + "\xc5\x81" << general << settingsRequest
+        << QStringList{"click UstawURL"} << "httpurl=" + longUrl + "\xc5\r\n";
+    QTest::newRow("URL not UTF-8, UstawURL")
+        << url << QByteArray("http://example.org/kot\xb3ownia") << general << settingsRequest
+        << QStringList{"click UstawURL"}
+        << QByteArray("httpurl=http://example.org/kot\xb3ownia\r\n");
+    QTest::newRow("URL not UTF-8, retyped goes out as UTF-8")
+        << url << QByteArray("http://example.org/kot\xb3ownia") << general << settingsRequest
+        << QStringList{"type EdURL http://example.org/kotłownia", "click UstawURL"}
+        << QByteArray("httpurl=http://example.org/kot\xc5\x82ownia\r\n");
+
+    // TIME keeps 10 bytes.
+    const QByteArray cutDelay("123456789\xc5\x81");
+    QTest::newRow("delay cut inside a letter, BtReboot")
+        << time << cutDelay << control << controlRequests
+        << QStringList{"mark CheckOUTItem1", "click BtReboot"}
+        << QByteArray("on=1\r\ninpread\r\nreboot=1,t123456789\xc5\r\n");
+    QTest::newRow("delay not UTF-8, BtReboot")
+        << time << QByteArray("1\xb3") << control << controlRequests
+        << QStringList{"mark CheckOUTItem1", "click BtReboot"}
+        << QByteArray("on=1\r\ninpread\r\nreboot=1,t1\xb3\r\n");
+    QTest::newRow("delay not UTF-8, retyped goes out as UTF-8")
+        << time << QByteArray("1\xb3") << control << controlRequests
+        << QStringList{"mark CheckOUTItem1", "type EdTime1 1ł", "click BtReboot"}
+        << QByteArray("on=1\r\ninpread\r\nreboot=1,t1\xc5\x82\r\n");
+    QTest::newRow("delay cut inside a letter, call reaction")
+        << time << cutDelay << numbers << QByteArray("numread=1\r\n")
+        << QStringList{"mark callItem0", "mark OUTxItem2", "click Zastosuj"}
+        << QByteArray("call=reboot=2,t123456789\xc5\r\n");
+    QTest::newRow("delay not UTF-8, call reaction")
+        << time << QByteArray("1\xb3") << numbers << QByteArray("numread=1\r\n")
+        << QStringList{"mark callItem0", "mark OUTxItem2", "click Zastosuj"}
+        << QByteArray("call=reboot=2,t1\xb3\r\n");
+}
+
+void TestRepliesWindow::valuesFromTheDumpGoBackAsTheyCame()
+{
+    QFETCH(int, item);
+    QFETCH(QByteArray, value);
+    QFETCH(int, page);
+    QFETCH(QByteArray, requests);
+    QFETCH(QStringList, steps);
+    QFETCH(QByteArray, sent);
+    QList<QByteArray> items = dumpItems();
+    items[item] = value;
+    receive(dump(items));
+    showPage(page, requests);
+    for (const QString &step : steps)
+        perform(step);
+    expectOnTheLine(sent);
 }
 
 QTEST_MAIN(TestRepliesWindow)
