@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// What the tool remembers about the link between runs (QSettings, in the user's
+// configuration folder): the port last opened and whether to reconnect by itself.
+namespace LinkSettings {
+
+// The port box text of the last successful open; empty before the first.
+QString lastPort();
+void setLastPort(const QString &portName);
+
+// On unless the user has turned it off.
+bool autoReconnect();
+void setAutoReconnect(bool on);
+
+} // namespace LinkSettings

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "portlist.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+// After a device was lost, watches for it to come back: the same path once it has been gone
+// (a pulled adapter's node disappears; a link re-pointed at a new device), or, for an adapter
+// with a serial number, that number under any other name (plugged into another USB socket it
+// may come back as ttyUSB1). Looks once a second, and only while watching: a stat() of the path
+// and, with a serial number, the list of devices.
+//
+// deviceBack() comes at each look for as long as the device is there, so an open that fails
+// while udev is still setting the node's permissions is simply tried again; the owner stops the
+// watch once it has opened the device.
+class ReconnectWatch : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ReconnectWatch(PortList::Source source = PortList::systemSource(),
+                            QObject *parent = nullptr);
+
+    void setSource(PortList::Source source) { m_source = std::move(source); }
+
+    // serialNumber is empty for a device without one (a built-in port, a pseudo-terminal).
+    void watch(const QString &devicePath, const QString &serialNumber);
+    void stop();
+    bool isWatching() const { return m_timer.isActive(); }
+    QString devicePath() const { return m_path; }
+
+    // One look now, as the timer takes it; also for a hint that devices have changed.
+    void check();
+
+signals:
+    void deviceBack(const QString &devicePath);
+
+private:
+    PortList::Source m_source;
+    QTimer m_timer;
+    QString m_path;
+    QString m_serialNumber;
+    bool m_seenGone = false;
+};
