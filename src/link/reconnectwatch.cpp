@@ -1,6 +1,8 @@
 #include "reconnectwatch.h"
 
-#include <QFileInfo>
+#include <QFile>
+
+#include <sys/stat.h>
 
 ReconnectWatch::ReconnectWatch(PortList::Source source, QObject *parent)
     : QObject(parent), m_source(std::move(source))
@@ -14,13 +16,36 @@ void ReconnectWatch::watch(const QString &devicePath, const QString &serialNumbe
 {
     m_path = devicePath;
     m_serialNumber = serialNumber;
-    m_seenGone = false;
+    m_lostNode = identity(m_path);
     m_timer.start();
 }
 
 void ReconnectWatch::stop()
 {
     m_timer.stop();
+}
+
+std::optional<ReconnectWatch::NodeIdentity> ReconnectWatch::identity(const QString &path)
+{
+    struct stat st
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return NodeIdentity{quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_ctim.tv_sec),
+                        qint64(st.st_ctim.tv_nsec)};
+}
+
+// Whether the path names a node other than the one lost. Once the path has been seen empty,
+// any node there is new.
+bool ReconnectWatch::isNewNode()
+{
+    const std::optional<NodeIdentity> now = identity(m_path);
+    if (!now) {
+        m_lostNode.reset();
+        return false;
+    }
+    return !m_lostNode || *now != *m_lostNode;
 }
 
 void ReconnectWatch::check()
@@ -35,12 +60,6 @@ void ReconnectWatch::check()
             }
         }
     }
-    // A node that is still there right after the loss is the one that failed; only one that
-    // went away and came back (or a link pointing somewhere new again) is worth opening.
-    if (!QFileInfo::exists(m_path)) {
-        m_seenGone = true;
-        return;
-    }
-    if (m_seenGone)
+    if (isNewNode())
         emit deviceBack(m_path);
 }

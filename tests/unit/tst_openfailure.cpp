@@ -14,11 +14,18 @@
 
 namespace {
 
-const PortInfo Usb{QStringLiteral("ttyUSB0"), QStringLiteral("/dev/ttyUSB0"),
+const PortInfo Usb{QStringLiteral("ttyUSB0"),
+                   QStringLiteral("/dev/ttyUSB0"),
                    QStringLiteral("CP2102 USB to UART Bridge Controller"),
-                   QStringLiteral("Silicon Labs"), QStringLiteral("0001"), QString()};
-const PortInfo BuiltIn{QStringLiteral("ttyS0"), QStringLiteral("/dev/ttyS0"), QString(),
-                       QString(), QString(), QString()};
+                   QStringLiteral("Silicon Labs"),
+                   QStringLiteral("0001"),
+                   QString()};
+const PortInfo BuiltIn{QStringLiteral("ttyS0"),
+                       QStringLiteral("/dev/ttyS0"),
+                       QString(),
+                       QString(),
+                       QString(),
+                       QString()};
 
 // A pseudo-terminal standing in for an adapter's device node; closed with the test.
 struct Pty
@@ -69,8 +76,8 @@ QString openError(const QString &portName, bool asNobody, const QList<PortInfo> 
             ::setuid(nobody->pw_uid) != 0)
             ::_exit(2);
         const QByteArray text = attempt().toUtf8();
-        const bool written = ::write(pipeEnds[1], text.constData(), size_t(text.size())) ==
-                             ssize_t(text.size());
+        const bool written =
+            ::write(pipeEnds[1], text.constData(), size_t(text.size())) == ssize_t(text.size());
         ::_exit(written ? 0 : 1);
     }
     ::close(pipeEnds[1]);
@@ -112,12 +119,13 @@ void TestOpenFailure::missingDeviceNamesThosePresent_data()
     QTest::addColumn<QString>("below");
 
     QTest::newRow("no serial device at all")
-        << "ttyQuellnodeGone0" << "/dev/ttyQuellnodeGone0" << QList<PortInfo>{}
+        << "ttyQuellnodeGone0"
+        << "/dev/ttyQuellnodeGone0" << QList<PortInfo>{}
         << "Urządzenie /dev/ttyQuellnodeGone0 nie istnieje. W tym komputerze nie ma żadnego portu "
            "szeregowego: sprawdź, czy adapter jest podłączony.";
     QTest::newRow("adapter under another name")
-        << "/dev/quellnode-no-such-device" << "/dev/quellnode-no-such-device"
-        << QList<PortInfo>{BuiltIn, Usb}
+        << "/dev/quellnode-no-such-device"
+        << "/dev/quellnode-no-such-device" << QList<PortInfo>{BuiltIn, Usb}
         << "Urządzenie /dev/quellnode-no-such-device nie istnieje. Porty szeregowe obecne w tym "
            "komputerze: ttyS0, ttyUSB0 (CP2102 USB to UART Bridge Controller).";
 }
@@ -197,8 +205,7 @@ void TestOpenFailure::otherFailureGivesTheSystemsReason()
 {
     SerialLink link;
     QVERIFY(!link.open("/dev/null"));
-    QCOMPARE(OpenFailure::cause("/dev/null", QSerialPort::UnknownError),
-             OpenFailure::Cause::Other);
+    QCOMPARE(OpenFailure::cause("/dev/null", QSerialPort::UnknownError), OpenFailure::Cause::Other);
     QVERIFY2(link.openErrorMessage().startsWith(
                  "Could not open device /dev/null\nPowód podany przez system: "),
              qPrintable(link.openErrorMessage()));

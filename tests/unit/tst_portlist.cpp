@@ -14,8 +14,8 @@ namespace {
 
 PortInfo usb(const QString &name, const QString &serial)
 {
-    return {name,        "/dev/" + name, QStringLiteral("FT232R USB UART"),
-            QStringLiteral("FTDI"), serial,        QString()};
+    return {name,   "/dev/" + name, QStringLiteral("FT232R USB UART"), QStringLiteral("FTDI"),
+            serial, QString()};
 }
 
 bool touch(const QString &path)
@@ -105,29 +105,35 @@ void TestPortList::stableLinkAndPathThroughLinks()
 
 void TestPortList::lostDeviceKnownAgain_data()
 {
-    QTest::addColumn<QString>("serial");        // of the lost device
-    QTest::addColumn<QStringList>("plugged");   // names listed after the loss, serial "S<name>"
-    QTest::addColumn<bool>("nodeComesBack");    // the lost path is made again
-    QTest::addColumn<QString>("expected");      // the name it is back under; empty: not back
+    QTest::addColumn<QString>("serial");      // of the lost device
+    QTest::addColumn<QStringList>("plugged"); // names listed after the loss, serial "S<name>"
+    QTest::addColumn<QString>("node");        // the lost node: "stays", "gone", "back", "replaced"
+    QTest::addColumn<QString>("expected");    // the name it is back under; empty: not back
 
-    QTest::newRow("same path again")
-        << QString() << QStringList{} << true << "lost";
-    QTest::newRow("node never came back") << QString() << QStringList{} << false << QString();
+    QTest::newRow("node gone, then back") << QString() << QStringList{} << "back"
+                                          << "lost";
+    QTest::newRow("node replaced between two looks") << QString() << QStringList{} << "replaced"
+                                                     << "lost";
+    QTest::newRow("node never came back") << QString() << QStringList{} << "gone" << QString();
+    QTest::newRow("node that failed still there")
+        << QString() << QStringList{} << "stays" << QString();
     QTest::newRow("its serial number under a new name")
-        << "SttyUSB1" << QStringList{"ttyUSB1"} << false << "ttyUSB1";
+        << "SttyUSB1" << QStringList{"ttyUSB1"} << "gone"
+        << "ttyUSB1";
     QTest::newRow("another adapter is not it")
-        << "SttyUSB7" << QStringList{"ttyUSB1"} << false << QString();
+        << "SttyUSB7" << QStringList{"ttyUSB1"} << "gone" << QString();
     QTest::newRow("another adapter while its node comes back")
-        << "SttyUSB7" << QStringList{"ttyUSB1"} << true << "lost";
+        << "SttyUSB7" << QStringList{"ttyUSB1"} << "back"
+        << "lost";
 }
 
-// The lost node is still there when the watch starts (it is the one that failed); it goes,
-// adapters are plugged, and the node may come back.
+// The lost node is still there when the watch starts (it is the one that failed); then it
+// goes or stays, adapters are plugged, and the node may come back.
 void TestPortList::lostDeviceKnownAgain()
 {
     QFETCH(QString, serial);
     QFETCH(QStringList, plugged);
-    QFETCH(bool, nodeComesBack);
+    QFETCH(QString, node);
     QFETCH(QString, expected);
 
     QTemporaryDir dir;
@@ -141,16 +147,22 @@ void TestPortList::lostDeviceKnownAgain()
     watch.check();
     QCOMPARE(back.size(), 0);
 
-    QVERIFY(QFile::remove(lost));
-    watch.check();
-    QCOMPARE(back.size(), 0);
+    if (node == "replaced") {
+        QVERIFY(QFile::remove(lost));
+        QVERIFY(touch(lost));
+    } else if (node != "stays") {
+        QVERIFY(QFile::remove(lost));
+        watch.check();
+        QCOMPARE(back.size(), 0);
+    }
     for (const QString &name : plugged)
         ports.append(PortInfo{name, dir.filePath(name), {}, {}, "S" + name, {}});
-    if (nodeComesBack)
+    if (node == "back")
         QVERIFY(touch(lost));
     watch.check();
     if (expected.isEmpty()) {
         QCOMPARE(back.size(), 0);
+        QVERIFY(!back.wait(1500)); // nor at the watch's own looks
         return;
     }
     QCOMPARE(back.size(), 1);
