@@ -304,12 +304,13 @@ void TestFormProgram::earlierLineChosenFromTheList()
 void TestFormProgram::portBoxKeepsTheTypedText()
 {
     auto *box = child<QComboBox>("ComBox");
+    const int items = box->count(); // COM1..COM20 and the devices of this machine
     for (const QString &typed : {QStringLiteral("COM"), QStringLiteral("co"),
                                  QStringLiteral("/dev/pts/"), QStringLiteral("ttyUSB0")}) {
         typeInto("ComBox", typed);
         QCOMPARE(box->currentText(), typed);
     }
-    QCOMPARE(box->count(), 20);
+    QCOMPARE(box->count(), items);
 }
 
 void TestFormProgram::ctrlXClosesFromAnyField_data()
