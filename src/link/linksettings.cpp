@@ -1,20 +1,28 @@
 #include "linksettings.h"
 
+#include <QCoreApplication>
 #include <QSettings>
 
 namespace LinkSettings {
 
 namespace {
 
+// The program is "quellnode-tools"; a test program has a file of its own, so tests that run
+// side by side do not change each other's settings.
 QSettings store()
 {
-    return QSettings(QStringLiteral("quellnode-tools"), QStringLiteral("quellnode-tools"));
+    return QSettings(QStringLiteral("quellnode-tools"), QCoreApplication::applicationName());
 }
 
 const QString LastPortKey = QStringLiteral("link/lastPort");
 const QString AutoReconnectKey = QStringLiteral("link/autoReconnect");
 
 } // namespace
+
+QString fileName()
+{
+    return store().fileName();
+}
 
 QString lastPort()
 {

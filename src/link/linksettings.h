@@ -3,8 +3,11 @@
 #include <QString>
 
 // What the tool remembers about the link between runs (QSettings, in the user's
-// configuration folder): the port last opened and whether to reconnect by itself.
+// configuration folder, a file named after the application): the port last opened and
+// whether to reconnect by itself.
 namespace LinkSettings {
+
+QString fileName();
 
 // The port box text of the last successful open; empty before the first.
 QString lastPort();

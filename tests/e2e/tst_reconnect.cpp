@@ -1,4 +1,5 @@
 #include "desk.h"
+#include "link/linksettings.h"
 #include "person.h"
 #include "pseudoterminal.h"
 
@@ -56,8 +57,7 @@ void TestReconnect::initTestCase()
 
 void TestReconnect::init()
 {
-    QFile::remove(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-                  "/quellnode-tools/quellnode-tools.conf");
+    QFile::remove(LinkSettings::fileName());
     m_dir = std::make_unique<QTemporaryDir>();
     m_link = m_dir->filePath("quellnode");
 }

@@ -179,8 +179,8 @@ void TestOpenFailure::forbiddenDeviceTellsTheFix()
 void TestOpenFailure::portHeldElsewhereIsBusy_data()
 {
     QTest::addColumn<bool>("asNobody");
-    QTest::newRow("held by another program, exclusive access") << true;
-    QTest::newRow("held by this program, its lock file") << false;
+    QTest::newRow("held by another program") << true;
+    QTest::newRow("held by another window of this program") << false;
 }
 
 // Another program has the port open; the user may use the device, yet cannot open it now.

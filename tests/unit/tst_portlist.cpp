@@ -209,8 +209,8 @@ void TestPortList::monitorTellsOnlyChanges()
 
 void TestPortList::settingsRemembered()
 {
-    QFile::remove(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-                  "/quellnode-tools/quellnode-tools.conf");
+    QVERIFY2(LinkSettings::fileName().contains("qttest"), qPrintable(LinkSettings::fileName()));
+    QFile::remove(LinkSettings::fileName());
     QCOMPARE(LinkSettings::lastPort(), QString());
     QVERIFY(LinkSettings::autoReconnect());
     LinkSettings::setLastPort("ttyUSB0");

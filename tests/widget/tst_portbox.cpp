@@ -1,6 +1,7 @@
 #include "app/tformprogram.h"
 #include "gui/portcombobox.h"
 #include "gui/translation.h"
+#include "link/linksettings.h"
 #include "link/portinfo.h"
 #include "modalanswerer.h"
 #include "person.h"
@@ -86,8 +87,7 @@ void TestPortBox::initTestCase()
 
 void TestPortBox::init()
 {
-    QFile::remove(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-                  "/quellnode-tools/quellnode-tools.conf");
+    QFile::remove(LinkSettings::fileName());
     m_ports.clear();
     m_modal = std::make_unique<ModalAnswerer>();
     newWindow();
@@ -280,6 +280,14 @@ void TestPortBox::adapterBackUnderANewName()
     Person::click(child("OpenComBtn"));
     QVERIFY(m_window->link().isOpen());
 
+    // Its new name is taken while the old one is still in use, so it cannot be the old one.
+    PseudoTerminal second;
+    QVERIFY(second.open());
+    QVERIFY(second.slavePath() != first->slavePath());
+    QByteArray sentAgain;
+    connect(&second, &PseudoTerminal::received, this,
+            [&sentAgain](const QByteArray &d) { sentAgain += d; });
+
     // Pulled out: the node goes, and the list with it.
     m_modal->expect(ModalAnswerer::button(QMessageBox::Ok));
     first->hangUp();
@@ -289,11 +297,6 @@ void TestPortBox::adapterBackUnderANewName()
     QVERIFY(m_window->reconnectWatch().isWatching());
 
     // Plugged in elsewhere, under a name of its own.
-    PseudoTerminal second;
-    QVERIFY(second.open());
-    QByteArray sentAgain;
-    connect(&second, &PseudoTerminal::received, this,
-            [&sentAgain](const QByteArray &d) { sentAgain += d; });
     m_ports = {
         PortInfo{"quellnode-b", second.slavePath(), "FT232R USB UART", "FTDI", "A10KZP3X", {}}};
     QTRY_VERIFY(m_window->link().isOpen());
