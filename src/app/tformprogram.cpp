@@ -47,14 +47,8 @@ TFormProgram::TFormProgram(QWidget *parent)
     m_ui->ComBox->setPorts(m_devices.ports());
     // The port that opened last time, else COM3 as the form has it.
     const QString lastPort = LinkSettings::lastPort();
-    if (!lastPort.isEmpty()) {
-        const int index =
-            m_ui->ComBox->findText(lastPort, Qt::MatchFixedString | Qt::MatchCaseSensitive);
-        if (index >= 0)
-            m_ui->ComBox->setCurrentIndex(index);
-        else
-            m_ui->ComBox->setEditText(lastPort);
-    }
+    if (!lastPort.isEmpty())
+        m_ui->ComBox->selectPort(lastPort);
     m_ui->MenuAutoReconnect->setChecked(LinkSettings::autoReconnect());
     setStatus(false);
     // Ctrl+X closes the window wherever the keyboard focus is; a text field would otherwise

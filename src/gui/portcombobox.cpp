@@ -25,11 +25,7 @@ void PortComboBox::setPorts(const QList<PortInfo> &ports)
             addItem(port.name);
             setItemData(count() - 1, PortList::toolTip(port), Qt::ToolTipRole);
         }
-        const int index = findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive);
-        if (index >= 0)
-            setCurrentIndex(index);
-        if (currentText() != text)
-            setEditText(text);
+        selectPort(text);
     }
     if (edit) {
         if (selectionStart >= 0)
@@ -37,6 +33,15 @@ void PortComboBox::setPorts(const QList<PortInfo> &ports)
         else
             edit->setCursorPosition(cursor);
     }
+}
+
+void PortComboBox::selectPort(const QString &portName)
+{
+    const int index = findText(portName, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    if (index >= 0)
+        setCurrentIndex(index);
+    if (currentText() != portName)
+        setEditText(portName);
 }
 
 void PortComboBox::showPopup()

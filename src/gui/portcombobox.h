@@ -17,6 +17,8 @@ public:
 
     // Items after the fixed ones become these devices; the text in the box is kept.
     void setPorts(const QList<PortInfo> &ports);
+    // Shows the port name: its item where it has one, else as typed text.
+    void selectPort(const QString &portName);
     // The number of fixed items that come before the devices.
     static constexpr int fixedCount = 20;
 

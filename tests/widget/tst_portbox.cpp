@@ -57,6 +57,7 @@ private slots:
 
     void listFollowsTheHardware_data();
     void listFollowsTheHardware();
+    void chosenAdapterPulledOut();
     void rememberedPortAtStart_data();
     void rememberedPortAtStart();
     void reconnectionSwitchRemembered();
@@ -183,6 +184,31 @@ void TestPortBox::listFollowsTheHardware()
     QCOMPARE(box->currentText(), text);
     if (!byDropDown)
         QCOMPARE(box->lineEdit()->cursorPosition(), cursor);
+}
+
+// The item the user chose goes with its adapter; the name stays in the box, as typed text.
+void TestPortBox::chosenAdapterPulledOut()
+{
+    m_ports = {adapter("ttyUSB0", "A10KZP3X"), adapter("ttyACM0")};
+    newWindow();
+    auto *box = child<QComboBox>("ComBox");
+    Person::click(box, QPoint(box->width() - 6, box->height() / 2));
+    QTRY_VERIFY(box->view()->isVisible());
+    Person::clickItem(box->view(), box->view()->model()->index(20, 0));
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    QCOMPARE(box->currentIndex(), 20);
+    QCOMPARE(box->currentText(), "ttyUSB0");
+
+    m_ports = {adapter("ttyACM0")};
+    m_window->deviceMonitor().check();
+    QCOMPARE(items(), comNames() << "ttyACM0");
+    QCOMPARE(box->currentText(), "ttyUSB0");
+
+    // Plugged in again: its item is chosen again.
+    m_ports = {adapter("ttyACM0"), adapter("ttyUSB0", "A10KZP3X")};
+    m_window->deviceMonitor().check();
+    QCOMPARE(box->currentIndex(), 21);
+    QCOMPARE(box->currentText(), "ttyUSB0");
 }
 
 void TestPortBox::rememberedPortAtStart_data()
