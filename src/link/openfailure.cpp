@@ -1,6 +1,8 @@
 #include "openfailure.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 
 #include <cerrno>
@@ -10,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace OpenFailure {
@@ -110,6 +113,36 @@ QString forbidden(const QString &devicePath)
                       .arg(group, user);
 }
 
+// The other programs that have the device open, as "name (PID n)", found the way fuser finds
+// them: through the open descriptors under /proc. Those of other users are not readable; then
+// the list is empty and the message names no program.
+QStringList holders(const QString &devicePath)
+{
+    const QString device = QFileInfo(devicePath).canonicalFilePath();
+    QStringList found;
+    if (device.isEmpty())
+        return found;
+    const QDir proc(QStringLiteral("/proc"));
+    for (const QString &pid : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool isPid = false;
+        if (pid.toInt(&isPid) == int(::getpid()) || !isPid)
+            continue;
+        const QDir fds(proc.filePath(pid + QStringLiteral("/fd")));
+        const QStringList entries = fds.entryList(QDir::System | QDir::NoDotAndDotDot);
+        const bool holds = std::any_of(entries.begin(), entries.end(), [&](const QString &fd) {
+            return QFileInfo(fds.filePath(fd)).symLinkTarget() == device;
+        });
+        if (!holds)
+            continue;
+        QFile comm(proc.filePath(pid + QStringLiteral("/comm")));
+        const QString name = comm.open(QIODevice::ReadOnly)
+                                 ? QString::fromLocal8Bit(comm.readAll().trimmed())
+                                 : QStringLiteral("?");
+        found << QStringLiteral("%1 (PID %2)").arg(name, pid);
+    }
+    return found;
+}
+
 } // namespace
 
 Cause cause(const QString &devicePath, QSerialPort::SerialPortError error)
@@ -140,12 +173,19 @@ QString explanation(const QString &devicePath, QSerialPort::SerialPortError erro
                presentList(present);
     case Cause::Forbidden:
         return forbidden(devicePath);
-    case Cause::Busy:
+    case Cause::Busy: {
+        const QStringList programs = holders(devicePath);
+        if (!programs.isEmpty())
+            return QStringLiteral("Urządzenie %1 jest już otwarte przez inny program: %2. Port "
+                                  "szeregowy może mieć naraz tylko jednego użytkownika; zamknij "
+                                  "tamten program i spróbuj ponownie.")
+                .arg(devicePath, programs.join(QStringLiteral(", ")));
         return QStringLiteral("Urządzenie %1 jest już otwarte przez inny program, a port "
                               "szeregowy może mieć naraz tylko jednego użytkownika. Zamknij "
                               "tamten program (terminal szeregowy, drugie okno tego narzędzia) "
                               "i spróbuj ponownie.")
             .arg(devicePath);
+    }
     case Cause::Other:
         break;
     }

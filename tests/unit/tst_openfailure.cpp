@@ -93,6 +93,51 @@ QString openError(const QString &portName, bool asNobody, const QList<PortInfo> 
     return QString::fromUtf8(text);
 }
 
+// Another program (of the same user) that opens the device and holds it until released.
+struct Holder
+{
+    pid_t pid = -1;
+    int release = -1;
+
+    bool start(const QString &path)
+    {
+        int ready[2];
+        int wait[2];
+        if (::pipe(ready) != 0 || ::pipe(wait) != 0)
+            return false;
+        pid = ::fork();
+        if (pid == 0) {
+            ::close(ready[0]);
+            ::close(wait[1]); // so that the test closing its end releases us
+            SerialLink link;
+            const char opened = link.open(path) ? '1' : '0';
+            char byte;
+            const bool told = ::write(ready[1], &opened, 1) == 1;
+            const bool released = ::read(wait[0], &byte, 1) >= 0;
+            ::_exit(told && released ? 0 : 1);
+        }
+        ::close(ready[1]);
+        ::close(wait[0]);
+        release = wait[1];
+        char opened = '0';
+        const bool told = ::read(ready[0], &opened, 1) == 1;
+        ::close(ready[0]);
+        return pid > 0 && told && opened == '1';
+    }
+    bool stop()
+    {
+        if (pid <= 0)
+            return false;
+        ::close(release);
+        int status = 0;
+        const bool ended = ::waitpid(pid, &status, 0) == pid;
+        pid = -1;
+        return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    // A failed comparison leaves the test function early: the holder still goes.
+    ~Holder() { stop(); }
+};
+
 } // namespace
 
 // Why an open failed, told from real devices: a path that is not there, a node the user may
@@ -178,27 +223,49 @@ void TestOpenFailure::forbiddenDeviceTellsTheFix()
 
 void TestOpenFailure::portHeldElsewhereIsBusy_data()
 {
-    QTest::addColumn<bool>("asNobody");
-    QTest::newRow("held by another program") << true;
-    QTest::newRow("held by another window of this program") << false;
+    QTest::addColumn<bool>("sameUser");
+    QTest::addColumn<QString>("below");
+
+    QTest::newRow("held by a program of another user, who cannot be named")
+        << false
+        << "Urządzenie %1 jest już otwarte przez inny program, a port szeregowy może mieć naraz "
+           "tylko jednego użytkownika. Zamknij tamten program (terminal szeregowy, drugie okno "
+           "tego narzędzia) i spróbuj ponownie.";
+    QTest::newRow("held by another program of the same user, named")
+        << true
+        << "Urządzenie %1 jest już otwarte przez inny program: tst_openfailure (PID %2). Port "
+           "szeregowy może mieć naraz tylko jednego użytkownika; zamknij tamten program i "
+           "spróbuj ponownie.";
 }
 
-// Another program has the port open; the user may use the device, yet cannot open it now.
+// Another program has the port open; the user may use the device, yet cannot open it now. The
+// program is named where the user may look at its open files.
 void TestOpenFailure::portHeldElsewhereIsBusy()
 {
-    QFETCH(bool, asNobody);
+    QFETCH(bool, sameUser);
+    QFETCH(QString, below);
     Pty pty;
     QVERIFY(pty.open());
     QVERIFY(::chmod(QFile::encodeName(pty.path).constData(), 0666) == 0);
-    SerialLink holder;
-    QVERIFY(holder.open(pty.path));
-    QCOMPARE(openError(pty.path, asNobody),
-             "Could not open device " + pty.path + "\nUrządzenie " + pty.path +
-                 " jest już otwarte przez inny program, a port szeregowy może mieć naraz tylko "
-                 "jednego użytkownika. Zamknij tamten program (terminal szeregowy, drugie okno "
-                 "tego narzędzia) i spróbuj ponownie.");
-    holder.close();
-    QCOMPARE(openError(pty.path, asNobody), "opened");
+    // Our own end of the pair holds the slave open as well: only the holder is to be named.
+    ::close(pty.slave);
+    pty.slave = -1;
+    const QString firstLine = "Could not open device " + pty.path + "\n";
+    if (sameUser) {
+        Holder holder;
+        QVERIFY(holder.start(pty.path));
+        const pid_t holderPid = holder.pid;
+        QCOMPARE(openError(pty.path, false), firstLine + below.arg(pty.path).arg(holderPid));
+        QVERIFY(holder.stop());
+        QCOMPARE(openError(pty.path, false), "opened");
+    } else {
+        // This test, as root, holds it; the user nobody may not see root's open files.
+        SerialLink holder;
+        QVERIFY(holder.open(pty.path));
+        QCOMPARE(openError(pty.path, true), firstLine + below.arg(pty.path));
+        holder.close();
+        QCOMPARE(openError(pty.path, true), "opened");
+    }
 }
 
 void TestOpenFailure::otherFailureGivesTheSystemsReason()
