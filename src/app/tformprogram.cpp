@@ -7,6 +7,7 @@
 #include "gui/dialogs.h"
 #include "gui/handlers.h"
 #include "link/consolefile.h"
+#include "link/linksettings.h"
 #include "link/portsearch.h"
 #include "protocol/command.h"
 #include "protocol/commands.h"
@@ -21,6 +22,7 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QSignalBlocker>
+#include <QTime>
 
 namespace {
 
@@ -44,6 +46,12 @@ TFormProgram::TFormProgram(QWidget *parent)
     m_ui->Memo->setToolTip(QStringLiteral("Ala ma kota"));
     // The port name goes out as typed: no completion from the list.
     m_ui->ComBox->setCompleter(nullptr);
+    m_ui->ComBox->setPorts(m_devices.ports());
+    // The port that opened last time, else COM3 as the form has it.
+    const QString lastPort = LinkSettings::lastPort();
+    if (!lastPort.isEmpty())
+        m_ui->ComBox->selectPort(lastPort);
+    m_ui->MenuAutoReconnect->setChecked(LinkSettings::autoReconnect());
     setStatus(false);
     // Ctrl+X closes the window wherever the keyboard focus is; a text field would otherwise
     // take it as Cut.
@@ -54,6 +62,20 @@ TFormProgram::TFormProgram(QWidget *parent)
     onSignal(m_ui->Button2, &QPushButton::clicked, this, [this] { close(); });
     onSignal(m_ui->MenuItem2, &QAction::triggered, this, [this] { MenuItem2Click(); });
     onSignal(m_ui->MenuItem5, &QAction::triggered, this, [this] { close(); });
+    onSignal(m_ui->MenuAutoReconnect, &QAction::toggled, this, [this](bool on) {
+        LinkSettings::setAutoReconnect(on);
+        if (!on)
+            m_reconnect.stop();
+    });
+    // The list follows the hardware: when the user looks at it, and when an adapter comes or
+    // goes while the window is up.
+    onSignal(m_ui->ComBox, &PortComboBox::popupAboutToShow, this, [this] { m_devices.check(); });
+    onSignal(&m_devices, &DeviceMonitor::portsChanged, this, [this](const QList<PortInfo> &ports) {
+        m_ui->ComBox->setPorts(ports);
+        m_reconnect.check();
+    });
+    onSignal(&m_reconnect, &ReconnectWatch::deviceBack, this,
+             [this](const QString &devicePath) { reconnect(devicePath); });
     onSignal(m_ui->MenuItem7, &QAction::triggered, this, [this] { MenuItem7Click(); });
     onSignal(m_ui->MenuItem8, &QAction::triggered, this, [this] { MenuItem8Click(); });
     onSignal(m_ui->MenuItem9, &QAction::triggered, this, [this] { MenuItem9Click(); });
@@ -121,14 +143,24 @@ void TFormProgram::closeEvent(QCloseEvent *event)
     // The program ends: bytes still waiting are not handed to the console and the reply
     // scanner, which could otherwise start a login on the way out.
     const QSignalBlocker quiet(m_link);
+    m_reconnect.stop();
     m_link.close();
     if (m_about)
         m_about->close();
     event->accept();
 }
 
-void TFormProgram::setStatus(bool open)
+void TFormProgram::setPortSource(const PortList::Source &source)
 {
+    m_link.setPortSource(source);
+    m_reconnect.setSource(source);
+    m_devices.setSource(source);
+    m_ui->ComBox->setPorts(m_devices.ports());
+}
+
+void TFormProgram::setStatus(bool open, const QString &toolTip)
+{
+    m_ui->Status->setToolTip(toolTip);
     QPalette palette = m_ui->Status->palette();
     palette.setColor(QPalette::WindowText, open ? QColor(0, 128, 0) : QColor(255, 0, 0));
     m_ui->Status->setPalette(palette);
@@ -138,14 +170,47 @@ void TFormProgram::setStatus(bool open)
 
 void TFormProgram::OpenComBtnClick()
 {
+    // Closing by hand, or opening a port by hand, ends any watch for a lost device.
     if (m_link.isOpen()) {
+        m_reconnect.stop();
         m_link.close();
         setStatus(false);
         return;
     }
-    if (!m_link.open(m_ui->ComBox->currentText()))
-        throw OperationError(m_link.errorString());
+    const QString portName = m_ui->ComBox->currentText();
+    if (!m_link.open(portName))
+        throw OperationError(m_link.openErrorMessage());
+    m_reconnect.stop();
+    LinkSettings::setLastPort(portName);
+    noteOpenedDevice();
     setStatus(true);
+}
+
+void TFormProgram::noteOpenedDevice()
+{
+    m_devices.check();
+    const std::optional<PortInfo> port =
+        PortList::findByPath(m_devices.ports(), m_link.devicePath());
+    m_openedSerial = port ? port->serialNumber : QString();
+}
+
+// The lost device is back. Nothing is sent: the controller asks for its code at the next
+// command, which starts the login as usual.
+void TFormProgram::reconnect(const QString &devicePath)
+{
+    if (m_link.isOpen()) {
+        m_reconnect.stop();
+        return;
+    }
+    // An open that fails (udev may not have set the node's permissions yet) is tried again at
+    // the watch's next look, without a word.
+    if (!m_link.open(devicePath))
+        return;
+    m_reconnect.stop();
+    noteOpenedDevice();
+    setStatus(true,
+              tr("Połączono ponownie z urządzeniem %1 o %2.")
+                  .arg(devicePath, QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))));
 }
 
 bool TFormProgram::connectionGuard()
@@ -156,7 +221,9 @@ bool TFormProgram::connectionGuard()
         m_asking = false;
         if (!yes)
             return false;
-        OpenComBtnClick();
+        // The lost device may have come back while the question was up.
+        if (!m_link.isOpen())
+            OpenComBtnClick();
     }
     return true;
 }
@@ -322,6 +389,8 @@ void TFormProgram::applySettingsDump(const QList<QByteArray> &items)
 void TFormProgram::deviceLost()
 {
     setStatus(false);
+    if (m_ui->MenuAutoReconnect->isChecked())
+        m_reconnect.watch(m_link.devicePath(), m_openedSerial);
     ErrorHandler::show(this, tr("Utracono połączenie z urządzeniem %1: zostało odłączone albo "
                                 "przestało odpowiadać. Port został zamknięty; wszystko, co "
                                 "odebrano wcześniej, zostało w konsoli.")

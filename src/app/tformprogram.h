@@ -1,6 +1,8 @@
 #pragma once
 
 #include "link/consolebuffer.h"
+#include "link/devicemonitor.h"
+#include "link/reconnectwatch.h"
 #include "link/seriallink.h"
 #include "panels/panelcontext.h"
 #include "readings/readinglog.h"
@@ -43,6 +45,11 @@ public:
     TFormLicencje *aboutWindow() const { return m_about; }
     // The entries of the last number list, as bytes: entry i is slot i + 1.
     const QList<QByteArray> &numberEntries() const { return m_numberEntries; }
+    // The serial devices of this machine as the port box, the open error and the reconnection
+    // see them; tests give their own.
+    void setPortSource(const PortList::Source &source);
+    DeviceMonitor &deviceMonitor() { return m_devices; }
+    const ReconnectWatch &reconnectWatch() const { return m_reconnect; }
 
     // PanelContext: the connection guard, command lines and the shared state of the pages.
     bool connectionGuard() override;
@@ -63,7 +70,9 @@ protected:
 private:
     void FormCreate();
     void OpenComBtnClick();
-    void setStatus(bool open);
+    void setStatus(bool open, const QString &toolTip = QString());
+    void noteOpenedDevice();
+    void reconnect(const QString &devicePath);
     void zalogujClick();
     void MenuItem2Click();
     void MenuItem7Click();
@@ -80,6 +89,11 @@ private:
     Settings m_settings;
     ReadingLog m_readings;
     SerialLink m_link;
+    DeviceMonitor m_devices;
+    ReconnectWatch m_reconnect;
+    // The serial number of the adapter last opened, by which it is known again under another
+    // name after a loss; empty for a device without one.
+    QString m_openedSerial;
     TFormLicencje *m_about = nullptr;
     ProfileMenu *m_profiles = nullptr;
     QList<QByteArray> m_numberEntries;

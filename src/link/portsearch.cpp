@@ -10,7 +10,7 @@ bool run(SerialLink &link, const std::function<void(const QString &name)> &opene
         const QString name = QStringLiteral("COM%1").arg(n);
         if (!link.open(name)) {
             if (error)
-                *error = link.errorString();
+                *error = link.openErrorMessage();
             return false;
         }
         link.close();

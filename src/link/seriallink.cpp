@@ -1,5 +1,6 @@
 #include "seriallink.h"
 
+#include "openfailure.h"
 #include "portname.h"
 
 #include <poll.h>
@@ -21,6 +22,7 @@ bool SerialLink::open(const QString &portName)
 {
     m_devicePath = PortName::devicePath(portName);
     m_error.clear();
+    m_explanation.clear();
     m_port.setPortName(m_devicePath);
     m_port.setBaudRate(QSerialPort::Baud115200);
     m_port.setDataBits(QSerialPort::Data8);
@@ -29,6 +31,8 @@ bool SerialLink::open(const QString &portName)
     m_port.setFlowControl(QSerialPort::NoFlowControl);
     if (!m_port.open(QIODevice::ReadWrite)) {
         m_error = PortName::openErrorText(m_devicePath);
+        m_explanation = OpenFailure::explanation(m_devicePath, m_port.error(), m_port.errorString(),
+                                                 m_portSource());
         return false;
     }
     m_lossQueued = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "portlist.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -33,10 +35,14 @@ public:
     QString devicePath() const { return m_devicePath; }
 
     // Opens the device named by the port box text; on failure errorString() holds
-    // "Could not open device " and the device path tried.
+    // "Could not open device " and the device path tried, and openErrorMessage() that line
+    // with why below it (OpenFailure), told from the device as it was at that moment.
     bool open(const QString &portName);
     void close();
     QString errorString() const { return m_error; }
+    QString openErrorMessage() const { return m_error + QLatin1Char('\n') + m_explanation; }
+    // The devices named when the one asked for is missing.
+    void setPortSource(PortList::Source source) { m_portSource = std::move(source); }
     // Bytes read from the device and not yet delivered.
     qint64 bytesWaiting() const { return m_port.isOpen() ? m_port.bytesAvailable() : 0; }
 
@@ -64,6 +70,8 @@ private:
     QTimer m_hangUpCheck;
     QString m_devicePath;
     QString m_error;
+    QString m_explanation;
+    PortList::Source m_portSource = PortList::systemSource();
     bool m_delivering = false;
     bool m_lossQueued = false;
     bool m_writeFailureQueued = false;

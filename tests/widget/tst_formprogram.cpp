@@ -158,8 +158,10 @@ void TestFormProgram::startsClosedOnTheConsolePage()
     QCOMPARE(child<QLabel>("Status")->text(), "Status: rozłączono");
     QCOMPARE(statusColour(), QColor(255, 0, 0));
     QCOMPARE(m_window->windowTitle(), "QuellnodeTools");
-    QCOMPARE(child<QComboBox>("ComBox")->count(), 20);
-    QCOMPARE(child<QComboBox>("ComBox")->itemText(2), "COM3");
+    // The serial devices of the machine follow the twenty COM names.
+    QVERIFY(child<QComboBox>("ComBox")->count() >= 20);
+    for (int n = 1; n <= 20; ++n)
+        QCOMPARE(child<QComboBox>("ComBox")->itemText(n - 1), QStringLiteral("COM%1").arg(n));
     QCOMPARE(m_window->minimumSize(), m_window->maximumSize());
     QVERIFY(m_window->statusBar()->currentMessage().isEmpty());
     // The console's hint is a hover hint; the empty console shows nothing at all.
@@ -302,12 +304,13 @@ void TestFormProgram::earlierLineChosenFromTheList()
 void TestFormProgram::portBoxKeepsTheTypedText()
 {
     auto *box = child<QComboBox>("ComBox");
+    const int items = box->count(); // COM1..COM20 and the devices of this machine
     for (const QString &typed : {QStringLiteral("COM"), QStringLiteral("co"),
                                  QStringLiteral("/dev/pts/"), QStringLiteral("ttyUSB0")}) {
         typeInto("ComBox", typed);
         QCOMPARE(box->currentText(), typed);
     }
-    QCOMPARE(box->count(), 20);
+    QCOMPARE(box->count(), items);
 }
 
 void TestFormProgram::ctrlXClosesFromAnyField_data()
@@ -397,7 +400,11 @@ void TestFormProgram::failedOpenShowsErrorOnce()
     m_modal->expect(ModalAnswerer::button(QMessageBox::Ok));
     click("version");
     QCOMPARE(m_modal->seen().size(), 2);
-    QCOMPARE(m_modal->seen().at(1), "Błąd|Could not open device /dev/quellnode-missing");
+    // Why it failed follows on the lines below.
+    QVERIFY2(m_modal->seen().at(1).startsWith(
+                 "Błąd|Could not open device /dev/quellnode-missing\nUrządzenie "
+                 "/dev/quellnode-missing nie istnieje."),
+             qPrintable(m_modal->seen().at(1)));
     QVERIFY(!m_window->link().isOpen());
     QCOMPARE(child<QLabel>("Status")->text(), "Status: rozłączono");
     QCOMPARE(statusColour(), QColor(255, 0, 0));

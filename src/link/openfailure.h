@@ -1,0 +1,32 @@
+#pragma once
+
+#include "portinfo.h"
+
+#include <QList>
+#include <QSerialPort>
+#include <QString>
+
+// Why a device could not be opened, and what the user can do about it, told below the first
+// line of the open error. The cause comes from Qt's error code and the device node itself,
+// never from Qt's English text: Qt reports a device the user may not open and one that another
+// program holds (its lock file, or the exclusive access it takes) with the same code, and only
+// the node's permissions tell them apart.
+namespace OpenFailure {
+
+enum class Cause
+{
+    Missing,   // no such device (an adapter not plugged in, a mistyped name)
+    Forbidden, // the user may not read and write it
+    Busy,      // another program has it open
+    Other      // anything else: Qt's own text says what
+};
+
+Cause cause(const QString &devicePath, QSerialPort::SerialPortError error);
+
+// The lines that go below "Could not open device <path>", in the interface's language.
+// systemText is Qt's error text, shown for a cause not known here; present are the serial
+// devices of this machine, named when the device asked for is missing.
+QString explanation(const QString &devicePath, QSerialPort::SerialPortError error,
+                    const QString &systemText, const QList<PortInfo> &present);
+
+} // namespace OpenFailure

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+// A serial device present on this machine, as the port box offers it.
+struct PortInfo
+{
+    // The name a user can type into the port box ("ttyUSB0"); the link opens it under /dev.
+    QString name;
+    QString path;
+    QString description;
+    QString manufacturer;
+    QString serialNumber;
+    // The link under /dev/serial/by-id that udev keeps for this adapter whatever name the
+    // kernel gives it; empty where there is none (built-in ports, most machines in a VM).
+    QString stableLink;
+
+    bool operator==(const PortInfo &other) const
+    {
+        return name == other.name && path == other.path && description == other.description &&
+               manufacturer == other.manufacturer && serialNumber == other.serialNumber &&
+               stableLink == other.stableLink;
+    }
+    bool operator!=(const PortInfo &other) const { return !(*this == other); }
+};

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "portlist.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <optional>
+#include <tuple>
+
+// After a device was lost, watches for it to come back: a new node at the same path (a pulled
+// adapter's node disappears and a new one is made when it is plugged in again; a link is
+// re-pointed at a new device), or, for an adapter with a serial number, that number under any
+// other name (plugged into another USB socket it may come back as ttyUSB1). The node that
+// failed, still there, is not taken for the device back. Looks once a second, and only while
+// watching: a stat() of the path and, with a serial number, the list of devices.
+//
+// deviceBack() comes at each look for as long as the device is there, so an open that fails
+// while udev is still setting the node's permissions is simply tried again; the owner stops the
+// watch once it has opened the device.
+class ReconnectWatch : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ReconnectWatch(PortList::Source source = PortList::systemSource(),
+                            QObject *parent = nullptr);
+
+    void setSource(PortList::Source source) { m_source = std::move(source); }
+
+    // serialNumber is empty for a device without one (a built-in port, a pseudo-terminal).
+    void watch(const QString &devicePath, const QString &serialNumber);
+    void stop();
+    bool isWatching() const { return m_timer.isActive(); }
+    QString devicePath() const { return m_path; }
+
+    // One look now, as the timer takes it; also for a hint that devices have changed.
+    void check();
+
+signals:
+    void deviceBack(const QString &devicePath);
+
+private:
+    // Which node a path names: device and inode numbers and the time the node was made.
+    using NodeIdentity = std::tuple<quint64, quint64, qint64, qint64>;
+    static std::optional<NodeIdentity> identity(const QString &path);
+    bool isNewNode();
+
+    PortList::Source m_source;
+    QTimer m_timer;
+    QString m_path;
+    QString m_serialNumber;
+    // The node at the path when the watch began; none when it was gone already.
+    std::optional<NodeIdentity> m_lostNode;
+};
