@@ -6,8 +6,10 @@
 #include "readings/readinglog.h"
 
 #include <QChart>
+#include <QChartView>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineSeries>
 #include <QListWidget>
 #include <QPushButton>
@@ -29,6 +31,7 @@ private slots:
     void cleanup();
     void readingsBecomePoints();
     void gapsDoNotShiftOtherSeries();
+    void pointerShowsTheValuesAtItsTime();
     void selectingThePageSendsNothing();
     void readsEverySecondOnlyWhileShown();
     void csvExportAndRunningLog();
@@ -164,6 +167,28 @@ void TestChartsPage::gapsDoNotShiftOtherSeries()
     QVERIFY(std::none_of(pt100.begin(), pt100.end(), [](QPointF p) { return qIsNaN(p.y()); }));
     for (const QPointF &p : drawn("DS1"))
         QVERIFY2(p.y() != 0.0, "a missing value is never drawn as zero");
+}
+
+// Resting the pointer on the chart shows the time and the values of the ticked series of the
+// reading nearest to it, as the controller sent them.
+void TestChartsPage::pointerShowsTheValuesAtItsTime()
+{
+    Person::clickTab(child<QTabWidget>("PageControl"), int(PageIndex::Charts));
+    QList<QByteArray> first = items(29);
+    first[6] = "21.50";
+    receiveReading(first);
+    auto *page = child<ChartsPage>("Charts");
+    page->redraw();
+    auto *view = child<QChartView>("ChartView");
+    const QRectF plot = page->chart()->plotArea();
+    const QPoint inside = view->mapFromScene(page->chart()->mapToScene(plot.topLeft())) +
+                          QPoint(int(plot.width()) / 10, int(plot.height()) / 2);
+    QTest::mouseMove(m_window->windowHandle(), view->viewport()->mapTo(m_window, inside));
+    const QString readout = child<QLabel>("ChartReadout")->text();
+    QVERIFY2(readout.contains("Vin: 105") && readout.contains("PT100: 21.50") &&
+                 readout.contains("DS1: 112"),
+             qPrintable(readout));
+    QVERIFY2(!readout.contains("Vin (ADC)"), qPrintable(readout)); // not ticked
 }
 
 void TestChartsPage::selectingThePageSendsNothing()
