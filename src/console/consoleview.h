@@ -58,6 +58,8 @@ public:
     qint64 rowCount() const { return m_layout.rowCount(); }
     QString rowText(qint64 row) const;
     qint64 firstVisibleRow() const { return m_topRow; }
+    // Whole rows the viewport shows.
+    int pageRows() const;
     // Bytes used by the row index, for the benchmark's figures.
     qint64 indexMemoryUsage() const { return m_layout.memoryUsage(); }
 
@@ -93,7 +95,6 @@ private:
     // End of a row's characters, before its line break.
     qint64 rowContentEnd(qint64 row) const;
     qint64 rowEnd(qint64 row) const;
-    int pageRows() const;
     qint64 maxTopRow() const;
     void setTopRow(qint64 row);
     void updateScrollBar();
