@@ -39,6 +39,7 @@
 #include <ctime>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -198,7 +199,10 @@ int runChild(LineRateApplication &app, const ChildOptions &options)
             pages->setCurrentIndex(i);
     window->show();
     window->findChild<QComboBox *>(QStringLiteral("ComBox"))->setEditText(line.slavePath());
-    window->findChild<QPushButton *>(QStringLiteral("OpenComBtn"))->click();
+    auto *openButton = window->findChild<QPushButton *>(QStringLiteral("OpenComBtn"));
+    openButton->click();
+    // Where a click on the button leaves the keyboard focus.
+    openButton->setFocus(Qt::MouseFocusReason);
     if (!window->link().isOpen()) {
         std::fprintf(stderr, "the window did not open %s\n", qPrintable(line.slavePath()));
         return 2;
@@ -220,21 +224,25 @@ int runChild(LineRateApplication &app, const ChildOptions &options)
     settle(1000);
     f.consoleBytesBefore = double(size());
 
-    // Open and silent.
-    {
+    // Open and silent: CPU a second, the X server's, events a second.
+    const auto idle = [&] {
         const qint64 eventsBefore = app.events();
         const double cpuBefore = processCpuSeconds();
         const double xBefore = otherProcessCpuSeconds(options.xServerPid);
         const qint64 start = PacedLine::monotonicNs();
         settle(int(options.idleSeconds * 1000));
-        f.idleSeconds = double(PacedLine::monotonicNs() - start) / 1e9;
-        f.idleCpu = (processCpuSeconds() - cpuBefore) / f.idleSeconds;
-        f.idleXServerCpu =
-            xBefore < 0 ? -1
-                        : (otherProcessCpuSeconds(options.xServerPid) - xBefore) / f.idleSeconds;
-        // The settle's own timer and quit are two of them.
-        f.idleEvents = double(app.events() - eventsBefore);
-    }
+        const double seconds = double(PacedLine::monotonicNs() - start) / 1e9;
+        // The settle's own timer and quit are two of the events.
+        return std::tuple{
+            (processCpuSeconds() - cpuBefore) / seconds,
+            xBefore < 0 ? -1 : (otherProcessCpuSeconds(options.xServerPid) - xBefore) / seconds,
+            double(app.events() - eventsBefore - 2) / seconds, seconds};
+    };
+    std::tie(f.idleCpu, f.idleXServerCpu, f.idleEvents, f.idleSeconds) = idle();
+    auto *commandLine = window->findChild<QComboBox *>(QStringLiteral("ComboBox"));
+    commandLine->setFocus(Qt::MouseFocusReason);
+    std::tie(f.caretCpu, std::ignore, f.caretEvents, std::ignore) = idle();
+    openButton->setFocus(Qt::MouseFocusReason);
 
     // At the line's rate.
     qint64 chunks = 0;
@@ -354,12 +362,12 @@ QString percent(double share)
 void printRow(const QString &platform, const Shape &shape, bool hour, const LineRateFigures &f)
 {
     std::printf("%-9s %-6s %-10s | %7s %7s | %7.1f %7.1f %6.2f | %7.1f %7.1f %7.1f %4.0f | "
-                "%7s %7s %6.1f\n",
+                "%7s %7s %6.1f | %7s %6.1f\n",
                 qPrintable(platform), shape.name, hour ? "after 1 h" : "start",
                 qPrintable(percent(f.cpu)), qPrintable(percent(f.xServerCpu)), f.chunks / f.seconds,
                 f.paints / f.seconds, f.paintedShare, f.delayMedianMs, f.delayP90Ms, f.delayMaxMs,
                 f.unpainted, qPrintable(percent(f.idleCpu)), qPrintable(percent(f.idleXServerCpu)),
-                f.idleEvents / f.idleSeconds);
+                f.idleEvents, qPrintable(percent(f.caretCpu)), f.caretEvents);
     std::fflush(stdout);
 }
 
@@ -442,13 +450,15 @@ int main(int argc, char **argv)
                                                        : QByteArray("?");
                 }())));
     std::printf("CPU: the program's process per second of traffic (the writing thread left "
-                "out); X: the X server's. delay: a write on the line to the paint showing its "
-                "last byte.\n\n");
-    std::printf("%-9s %-6s %-10s | %7s %7s | %7s %7s %6s | %7s %7s %7s %4s | %7s %7s %6s\n",
-                "platform", "shape", "console", "CPU", "X", "chunk/s", "paint/s", "area", "d.med",
-                "d.p90", "d.max", "lost", "idle", "idle X", "ev/s");
-    std::printf("%-9s %-6s %-10s | %7s %7s | %7s %7s %6s | %7s %7s %7s %4s | %7s %7s %6s\n", "", "",
-                "", "", "", "", "", "", "ms", "ms", "ms", "", "", "", "");
+                "out); X: the X server's; area: the share of the viewport a paint covers; "
+                "delay: a write on the line to the paint showing its last byte; lost: writes "
+                "no paint showed; idle: open and silent, the focus on the open button; caret: "
+                "the same with the focus in the command line, its caret blinking.\n\n");
+    const char *header = "%-9s %-6s %-10s | %7s %7s | %7s %7s %6s | %7s %7s %7s %4s | %7s %7s "
+                         "%6s | %7s %6s\n";
+    std::printf(header, "platform", "shape", "console", "CPU", "X", "chunk/s", "paint/s", "area",
+                "d.med", "d.p90", "d.max", "lost", "idle", "idle X", "ev/s", "caret", "ev/s");
+    std::printf(header, "", "", "", "", "", "", "", "", "ms", "ms", "ms", "", "", "", "", "", "");
 
     const QStringList childOptions{QStringLiteral("--seconds"), parser.value(secondsOption),
                                    QStringLiteral("--idle"), parser.value(idleOption)};

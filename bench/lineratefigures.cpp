@@ -26,6 +26,8 @@ template <typename Figures, typename Field> void fields(Figures &f, Field &&fiel
     field("idle_cpu", f.idleCpu);
     field("idle_x_cpu", f.idleXServerCpu);
     field("idle_events", f.idleEvents);
+    field("caret_cpu", f.caretCpu);
+    field("caret_events", f.caretEvents);
 }
 
 } // namespace

@@ -22,9 +22,13 @@ struct LineRateFigures
     double delayMaxMs = 0;
     double unpainted = 0; // writes no paint showed
     double idleSeconds = 0;
-    double idleCpu = 0; // port open, nothing on the line
+    // Port open, nothing on the line, the keyboard focus on the button that opened it.
+    double idleCpu = 0;
     double idleXServerCpu = -1;
     double idleEvents = 0; // events the program dispatched while idle
+    // The same with the focus in the command line, whose caret blinks.
+    double caretCpu = 0;
+    double caretEvents = 0;
 
     // One line of name=value pairs; fromText() wants every figure toText() gives.
     QByteArray toText() const;
