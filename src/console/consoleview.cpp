@@ -1,10 +1,12 @@
 #include "consoleview.h"
 
+#include "consolescrollbar.h"
 #include "link/consolebuffer.h"
 
 #include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -18,8 +20,6 @@
 namespace {
 // Space around the text, as QPlainTextEdit's document margin.
 constexpr int kMargin = 4;
-// Display work (scroll bar, follow, repaint) runs at most once per frame, not per chunk.
-constexpr int kSyncIntervalMs = 16;
 constexpr int kAutoScrollIntervalMs = 50;
 // Scroll bar values are ints; keep well inside their range.
 constexpr qint64 kScrollSteps = qint64(1) << 30;
@@ -41,6 +41,8 @@ bool isContinuation(uchar b)
 
 ConsoleView::ConsoleView(QWidget *parent) : QAbstractScrollArea(parent), m_layout(QFont())
 {
+    m_scrollBar = new ConsoleScrollBar;
+    setVerticalScrollBar(m_scrollBar);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFocusPolicy(Qt::StrongFocus);
@@ -59,7 +61,6 @@ ConsoleView::ConsoleView(QWidget *parent) : QAbstractScrollArea(parent), m_layou
     applyFont();
 
     m_syncTimer.setSingleShot(true);
-    m_syncTimer.setInterval(kSyncIntervalMs);
     connect(&m_syncTimer, &QTimer::timeout, this, &ConsoleView::sync);
     m_autoScrollTimer.setInterval(kAutoScrollIntervalMs);
     connect(&m_autoScrollTimer, &QTimer::timeout, this, &ConsoleView::autoScroll);
@@ -106,7 +107,14 @@ void ConsoleView::setPlaceholderText(const QString &text)
 void ConsoleView::followEnd()
 {
     m_followPending = true;
-    scheduleSync();
+    // While text streams in, chunks come every few milliseconds: syncing with the chunk that
+    // finds the last sync old enough saves the event loop a wake-up of its own for the timer.
+    if (!m_sinceSync.isValid() || m_sinceSync.elapsed() >= kFrameIntervalMs) {
+        m_syncTimer.stop();
+        sync();
+    } else {
+        scheduleSync();
+    }
 }
 
 void ConsoleView::setSelection(qint64 start, qint64 end)
@@ -118,7 +126,7 @@ void ConsoleView::setSelection(qint64 start, qint64 end)
         return;
     m_anchor = start;
     m_cursor = end;
-    viewport()->update();
+    updateAll();
     emit selectionChanged();
 }
 
@@ -172,24 +180,94 @@ void ConsoleView::onCleared()
     m_anchor = m_cursor = 0;
     if (hadSelection)
         emit selectionChanged();
+    // New text starts at the top row, whatever was shown there.
+    m_shownRows = 0;
+    m_shownOpenEnd = 0;
     scheduleSync();
 }
 
 void ConsoleView::scheduleSync()
 {
-    if (!m_syncTimer.isActive())
-        m_syncTimer.start();
+    if (m_syncTimer.isActive())
+        return;
+    // After a pause the timeout is zero, which still lets the rest of the change run first:
+    // the console's follow request comes after the append and syncs itself.
+    const qint64 since = m_sinceSync.isValid() ? m_sinceSync.elapsed() : kLatestSyncMs;
+    m_syncTimer.start(int(std::clamp<qint64>(kLatestSyncMs - since, 0, kLatestSyncMs)));
 }
 
 void ConsoleView::sync()
 {
+    m_sinceSync.start();
     // While the user drags a selection the view stays put; the release catches up.
     if (m_followPending && !m_selecting) {
         m_followPending = false;
         m_topRow = maxTopRow();
     }
     updateScrollBar();
+
+    const bool empty = textSize() == 0;
+    const qint64 moved = m_topRow - m_shownTop;
+    const qint64 firstChanged = std::max<qint64>(0, m_shownRows - 1);
+    const int page = pageRows();
+    if (empty != m_shownEmpty || moved < 0 || moved > page) {
+        updateAll();
+        return;
+    }
+    // Only the band of whole rows moves; the margins above and below it stay blank.
+    if (moved > 0)
+        viewport()->scroll(0, -int(moved) * m_lineHeight,
+                           QRect(0, kMargin, viewport()->width(), page * m_lineHeight));
+    // Rows from the one that was open at the last sync may have changed; below the text
+    // there is only background. That row itself changed only from where its text ended then
+    // (it grew) or where it ends now (its last word wrapped onto the next row).
+    const int width = viewport()->width();
+    const int height = viewport()->height();
+    const int top = rowY(firstChanged);
+    if (top < height) {
+        // A glyph's ink may reach left of where it starts: one wide character's room more.
+        const qreal from =
+            std::min(m_shownOpenEnd, rowContentRight(firstChanged)) - m_layout.advance('W');
+        const int left = std::clamp(int(std::floor(from)), 0, width);
+        viewport()->update(left, top, width - left, m_lineHeight);
+        if (top + m_lineHeight < height)
+            viewport()->update(0, top + m_lineHeight, width, height - top - m_lineHeight);
+    }
+    noteShown();
+}
+
+void ConsoleView::updateAll()
+{
     viewport()->update();
+    noteShown();
+}
+
+void ConsoleView::noteShown()
+{
+    m_shownRows = rowCount();
+    m_shownTop = m_topRow;
+    m_shownEmpty = textSize() == 0;
+    m_shownOpenEnd = rowContentRight(rowCount() - 1);
+}
+
+qreal ConsoleView::rowContentRight(qint64 row) const
+{
+    const char *data = textData();
+    const qint64 contentEnd = rowContentEnd(row);
+    const qreal left = kMargin;
+    qreal x = left;
+    for (qint64 offset = m_layout.rowStart(row); offset < contentEnd;) {
+        char32_t cp;
+        offset += LineLayout::decodeShown(data + offset, data + contentEnd, &cp);
+        x += cp == '\t' ? LineLayout::tabAdvance(x - left) : m_layout.advance(cp);
+    }
+    return x;
+}
+
+int ConsoleView::rowY(qint64 row) const
+{
+    const qint64 y = kMargin + (row - m_topRow) * m_lineHeight;
+    return int(std::clamp<qint64>(y, -m_lineHeight, viewport()->height() + m_lineHeight));
 }
 
 void ConsoleView::relayout()
@@ -205,7 +283,7 @@ void ConsoleView::relayout(bool keepEnd)
         m_layout.update(m_buffer->bytes());
     m_topRow = keepEnd ? maxTopRow() : m_layout.rowOf(topOffset);
     updateScrollBar();
-    viewport()->update();
+    updateAll();
 }
 
 void ConsoleView::applyFont()
@@ -215,6 +293,7 @@ void ConsoleView::applyFont()
     const QFontMetricsF metrics(m_layout.font());
     m_lineHeight = std::max(1, int(std::ceil(metrics.lineSpacing())));
     m_ascent = metrics.ascent();
+    m_rawFont = QRawFont::fromFont(m_layout.font());
 }
 
 qint64 ConsoleView::textSize() const
@@ -261,7 +340,7 @@ void ConsoleView::setTopRow(qint64 row)
 {
     m_topRow = std::clamp<qint64>(row, 0, maxTopRow());
     updateScrollBar();
-    viewport()->update();
+    updateAll();
 }
 
 void ConsoleView::updateScrollBar()
@@ -272,11 +351,8 @@ void ConsoleView::updateScrollBar()
     const int maximum = int((maxTop + m_scrollScale - 1) / m_scrollScale);
     const int value = m_topRow == maxTop ? maximum : int(m_topRow / m_scrollScale);
 
-    QScrollBar *bar = verticalScrollBar();
     m_settingScrollBar = true;
-    bar->setRange(0, maximum);
-    bar->setPageStep(int(std::max<qint64>(1, pageRows() / m_scrollScale)));
-    bar->setValue(value);
+    m_scrollBar->setState(maximum, int(std::max<qint64>(1, pageRows() / m_scrollScale)), value);
     m_settingScrollBar = false;
 }
 
@@ -286,7 +362,7 @@ void ConsoleView::scrollContentsBy(int, int)
         return;
     const QScrollBar *bar = verticalScrollBar();
     m_topRow = bar->value() == bar->maximum() ? maxTopRow() : bar->value() * m_scrollScale;
-    viewport()->update();
+    updateAll();
 }
 
 bool ConsoleView::event(QEvent *event)
@@ -324,6 +400,7 @@ void ConsoleView::resizeEvent(QResizeEvent *event)
         if (atEnd)
             m_topRow = maxTopRow();
         updateScrollBar();
+        updateAll();
     }
 }
 
@@ -343,18 +420,19 @@ void ConsoleView::paintEvent(QPaintEvent *event)
         return;
     }
 
-    const int height = viewport()->height();
+    // Only the rows the paint covers: after a scroll that is the few new ones.
+    const QRect area = event->rect();
     const qint64 top = std::clamp<qint64>(m_topRow, 0, rowCount() - 1);
-    for (qint64 row = top; row < rowCount(); ++row) {
+    const qint64 first = top + std::max(0, (area.top() - kMargin) / m_lineHeight);
+    for (qint64 row = first; row < rowCount(); ++row) {
         const int y = kMargin + int(row - top) * m_lineHeight;
-        if (y >= height)
+        if (y > area.bottom())
             break;
-        if (y + m_lineHeight > event->rect().top())
-            drawRow(painter, row, y);
+        drawRow(painter, row, y, area.left());
     }
 }
 
-void ConsoleView::drawRow(QPainter &painter, qint64 row, qreal y) const
+void ConsoleView::drawRow(QPainter &painter, qint64 row, qreal y, qreal fromX) const
 {
     const QPalette &palette = viewport()->palette();
     const char *data = textData();
@@ -364,10 +442,14 @@ void ConsoleView::drawRow(QPainter &painter, qint64 row, qreal y) const
     const qint64 selEnd = selectionEnd();
     const qreal baseline = y + m_ascent;
     const qreal left = kMargin;
+    // Characters that end this far left of fromX are not drawn: the pixels there stay as
+    // they are. The slack covers glyphs whose ink reaches past their advance.
+    const qreal skipBefore = fromX - 2 * m_layout.advance('W');
 
-    // Runs of characters drawn with one drawText each; a run ends at a tab (drawn as a gap)
+    // Runs of characters drawn with one glyph run each; a run ends at a tab (drawn as a gap)
     // and at the edges of the selection.
     QString run;
+    std::vector<QPointF> positions;
     qreal runX = left;
     qreal x = left;
     bool runSelected = false;
@@ -381,22 +463,28 @@ void ConsoleView::drawRow(QPainter &painter, qint64 row, qreal y) const
         } else {
             painter.setPen(palette.color(QPalette::Text));
         }
-        painter.drawText(QPointF(runX, baseline), run);
+        drawRun(painter, QPointF(runX, baseline), run, positions);
         run.clear();
+        positions.clear();
     };
 
     for (qint64 offset = start; offset < contentEnd;) {
         char32_t cp;
         const int length = LineLayout::decodeShown(data + offset, data + contentEnd, &cp);
         const bool selected = offset >= selStart && offset < selEnd;
+        const qreal advance = cp == '\t' ? LineLayout::tabAdvance(x - left) : m_layout.advance(cp);
+        offset += length;
+        if (x + advance < skipBefore) {
+            x += advance;
+            runX = x;
+            continue;
+        }
         if (selected != runSelected || cp == '\t') {
             flush();
             runSelected = selected;
             runX = x;
         }
-        offset += length;
         if (cp == '\t') {
-            const qreal advance = LineLayout::tabAdvance(x - left);
             if (selected)
                 painter.fillRect(QRectF(x, y, advance, m_lineHeight),
                                  palette.color(QPalette::Highlight));
@@ -404,13 +492,14 @@ void ConsoleView::drawRow(QPainter &painter, qint64 row, qreal y) const
             runX = x;
             continue;
         }
+        positions.emplace_back(x - runX, 0);
         if (cp > 0xffff) {
             run.append(QChar::highSurrogate(cp));
             run.append(QChar::lowSurrogate(cp));
         } else {
             run.append(QChar(char16_t(cp)));
         }
-        x += m_layout.advance(cp);
+        x += advance;
     }
     flush();
 
@@ -418,6 +507,29 @@ void ConsoleView::drawRow(QPainter &painter, qint64 row, qreal y) const
     if (contentEnd < rowEnd(row) && selStart <= contentEnd && selEnd > contentEnd)
         painter.fillRect(QRectF(x, y, m_layout.advance(' '), m_lineHeight),
                          palette.color(QPalette::Highlight));
+}
+
+void ConsoleView::drawRun(QPainter &painter, const QPointF &origin, const QString &run,
+                          const std::vector<QPointF> &positions) const
+{
+    // The layout has already placed every character, and its font neither kerns nor shapes:
+    // the glyphs go straight to the painter, with no text layout on the way. A character the
+    // font lacks needs Qt's font fallback, which only drawText does.
+    m_glyphs.resize(size_t(run.size()));
+    int count = int(run.size());
+    const bool mapped =
+        m_rawFont.isValid() &&
+        m_rawFont.glyphIndexesForChars(run.constData(), int(run.size()), m_glyphs.data(), &count) &&
+        count == int(positions.size()) &&
+        std::find(m_glyphs.begin(), m_glyphs.begin() + count, 0u) == m_glyphs.begin() + count;
+    if (!mapped) {
+        painter.drawText(origin, run);
+        return;
+    }
+    QGlyphRun glyphs;
+    glyphs.setRawFont(m_rawFont);
+    glyphs.setRawData(m_glyphs.data(), positions.data(), count);
+    painter.drawGlyphRun(origin, glyphs);
 }
 
 QString ConsoleView::textOf(qint64 from, qint64 to) const

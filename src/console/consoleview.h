@@ -3,22 +3,33 @@
 #include "linelayout.h"
 
 #include <QAbstractScrollArea>
+#include <QElapsedTimer>
 #include <QPoint>
+#include <QRawFont>
 #include <QString>
 #include <QTimer>
 
 #include <algorithm>
+#include <vector>
 
 class ConsoleBuffer;
+class ConsoleScrollBar;
 
 // Read-only view of the console buffer. It draws only what is visible, straight from the
 // buffer's bytes, so that the cost of a received chunk does not depend on how much the
 // console already holds or on how long the current line is.
 //
 // Flow: ConsoleBuffer::appended -> LineLayout::update (row index over the new bytes only)
-// -> a sync at most every 16 ms (scroll bar range, follow the end, repaint) -> paintEvent
-// decodes the UTF-8 of the visible rows alone. The view keeps no text of its own; the row
-// index costs about 4 bytes a visual row.
+// -> a display sync (scroll bar range, follow the end, repaint) -> paintEvent decodes the
+// UTF-8 of the rows it has to draw alone. The view keeps no text of its own; the row index
+// costs about 4 bytes a visual row.
+//
+// A controller at 115200 baud sends about a hundred small chunks a second all day, so display
+// work is kept to what a person can see: a follow request syncs at once when the last sync
+// is kFrameIntervalMs old, in the same wake-up as the chunk that asked for it; any other
+// change waits for a timer, at most kLatestSyncMs after the last sync. When the view follows
+// the end, the pixels already drawn are moved up (QWidget::scroll) and only what changed
+// since the last sync is painted: the new rows, and the open row from where it ended.
 //
 // Positions (the selection, hit tests) are byte offsets into the buffer, so they stay valid
 // while bytes are appended. Copied text has every line break (CR LF, CR, LF) turned into
@@ -37,9 +48,15 @@ public:
     QString placeholderText() const;
     void setPlaceholderText(const QString &text);
 
+    // Display syncs come at least kFrameIntervalMs apart (40 a second at most: a scrolling
+    // console needs no more) and a change waits at most kLatestSyncMs after the last one.
+    static constexpr int kFrameIntervalMs = 25;
+    static constexpr int kLatestSyncMs = 40;
+
     // Brings the end of the text into view; the console does this after every change. The
-    // scroll takes effect with the next display sync, at most 16 ms later; while the user
-    // drags a selection it waits for the mouse button's release.
+    // scroll takes effect at once when the last display sync is kFrameIntervalMs old, else
+    // with the next one; while the user drags a selection it waits for the mouse button's
+    // release.
     void followEnd();
 
     bool hasSelection() const { return m_anchor != m_cursor; }
@@ -58,6 +75,8 @@ public:
     qint64 rowCount() const { return m_layout.rowCount(); }
     QString rowText(qint64 row) const;
     qint64 firstVisibleRow() const { return m_topRow; }
+    // Whole rows the viewport shows.
+    int pageRows() const;
     // Bytes used by the row index, for the benchmark's figures.
     qint64 indexMemoryUsage() const { return m_layout.memoryUsage(); }
 
@@ -82,6 +101,14 @@ private:
     void onCleared();
     void scheduleSync();
     void sync();
+    // Marks the whole viewport for painting; the next sync paints no less.
+    void updateAll();
+    // Notes what the screen holds once the updates asked for are painted.
+    void noteShown();
+    // Where a row's characters end, in viewport coordinates.
+    qreal rowContentRight(qint64 row) const;
+    // Top of a row in viewport coordinates.
+    int rowY(qint64 row) const;
     // Lays the whole text out again (new width or font), keeping the top row's text in view,
     // or the end.
     void relayout();
@@ -93,7 +120,6 @@ private:
     // End of a row's characters, before its line break.
     qint64 rowContentEnd(qint64 row) const;
     qint64 rowEnd(qint64 row) const;
-    int pageRows() const;
     qint64 maxTopRow() const;
     void setTopRow(qint64 row);
     void updateScrollBar();
@@ -102,17 +128,30 @@ private:
     void autoScroll();
     void selectWordAt(qint64 offset);
     QString textOf(qint64 from, qint64 to) const;
-    void drawRow(QPainter &painter, qint64 row, qreal y) const;
+    // Draws a row's characters from those that reach fromX on.
+    void drawRow(QPainter &painter, qint64 row, qreal y, qreal fromX) const;
+    void drawRun(QPainter &painter, const QPointF &origin, const QString &run,
+                 const std::vector<QPointF> &positions) const;
 
     const ConsoleBuffer *m_buffer = nullptr;
     QString m_placeholder;
     LineLayout m_layout;
+    QRawFont m_rawFont;
+    mutable std::vector<quint32> m_glyphs;
     int m_lineHeight = 13;
     qreal m_ascent = 10;
 
     qint64 m_topRow = 0;
     bool m_followPending = false;
     QTimer m_syncTimer;
+    QElapsedTimer m_sinceSync;
+    // What the screen holds since the last sync or full paint: rows before the last of these
+    // rows are drawn as they stand and never change; m_shownTop is the top row then.
+    qint64 m_shownRows = 0;
+    qint64 m_shownTop = 0;
+    bool m_shownEmpty = true;
+    qreal m_shownOpenEnd = 0; // where the text of the last of those rows ended
+    ConsoleScrollBar *m_scrollBar = nullptr;
     // The scroll bar holds an int: above 2^30 rows each step covers m_scrollScale rows.
     qint64 m_scrollScale = 1;
     bool m_settingScrollBar = false;

@@ -3,14 +3,14 @@
 #include "openfailure.h"
 #include "portname.h"
 
+#include <QAbstractEventDispatcher>
+
 #include <poll.h>
 
 SerialLink::SerialLink(QObject *parent) : QObject(parent)
 {
     connect(&m_port, &QSerialPort::readyRead, this, &SerialLink::deliver);
     connect(&m_port, &QSerialPort::errorOccurred, this, &SerialLink::onError);
-    m_hangUpCheck.setInterval(250);
-    connect(&m_hangUpCheck, &QTimer::timeout, this, &SerialLink::checkHangUp);
 }
 
 SerialLink::~SerialLink()
@@ -37,7 +37,10 @@ bool SerialLink::open(const QString &portName)
     }
     m_lossQueued = false;
     m_writeFailureQueued = false;
-    m_hangUpCheck.start();
+    m_wakesSinceDelivery = 0;
+    if (auto *dispatcher = QAbstractEventDispatcher::instance(thread()))
+        m_wakeWatch =
+            connect(dispatcher, &QAbstractEventDispatcher::awake, this, &SerialLink::onWake);
     return true;
 }
 
@@ -49,7 +52,7 @@ void SerialLink::close()
     const QByteArray rest = m_port.readAll();
     if (!rest.isEmpty())
         m_held.append(rest);
-    m_hangUpCheck.stop();
+    disconnect(m_wakeWatch);
     m_port.close();
     deliver();
 }
@@ -83,13 +86,30 @@ void SerialLink::deliver()
             chunk = m_port.readAll();
         if (chunk.isEmpty())
             break;
+        m_wakesSinceDelivery = 0;
         emit received(chunk);
     }
     m_delivering = false;
 }
 
+void SerialLink::onWake()
+{
+    if (++m_wakesSinceDelivery < kWakesPerCheck || m_checkQueued)
+        return;
+    m_wakesSinceDelivery = 0;
+    // Asked outside the dispatcher's own signal: losing the device runs the window's
+    // handlers, which may open a dialog.
+    m_checkQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_checkQueued = false;
+        checkHangUp();
+    });
+}
+
 void SerialLink::checkHangUp()
 {
+    if (!m_port.isOpen())
+        return;
     pollfd pfd{int(m_port.handle()), POLLIN, 0};
     if (pfd.fd < 0 || ::poll(&pfd, 1, 0) <= 0)
         return;

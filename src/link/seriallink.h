@@ -23,6 +23,8 @@
 // up as a read or resource error, often repeated in a tight loop, or only as a hang-up: the
 // link then closes the port once and reports deviceLost(). Bytes received before stay
 // delivered.
+//
+// Nothing runs while the line is silent: the open, idle program never wakes up.
 class SerialLink : public QObject
 {
     Q_OBJECT
@@ -60,14 +62,21 @@ signals:
 private:
     void deliver();
     void onError(QSerialPort::SerialPortError error);
+    void onWake();
     void checkHangUp();
     void loseDevice(const QString &reason);
     void reportWriteFailure(const QString &reason);
 
     QSerialPort m_port;
-    // Newer Qt versions may spin on a hung-up line without reporting any error, so the
-    // descriptor is also asked now and then whether the far end is still there.
-    QTimer m_hangUpCheck;
+    // Newer Qt versions may spin on a hung-up line without reporting any error: the port's
+    // read notifier fires again and again and nothing is read. Such a spin wakes the event
+    // loop thousands of times a second, so the descriptor is asked whether the far end is
+    // still there once the loop has woken kWakesPerCheck times with no byte delivered. A
+    // silent line never wakes the loop, and a talking one delivers bytes, so neither pays.
+    static constexpr int kWakesPerCheck = 1000;
+    QMetaObject::Connection m_wakeWatch;
+    int m_wakesSinceDelivery = 0;
+    bool m_checkQueued = false;
     QString m_devicePath;
     QString m_error;
     QString m_explanation;

@@ -1,0 +1,178 @@
+#include "console/consoleview.h"
+#include "link/consolebuffer.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPaintEvent>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTest>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(QList<QByteArray>)
+
+// What the console view leaves on screen while text streams in: the pixels already drawn are
+// moved and only the rows that changed are painted, so the screen (the window's backing
+// store) must end up exactly as a full repaint draws it, and a steady stream must not cost a
+// repaint of the whole viewport.
+class TestConsoleRepaint : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ConsoleBuffer> m_buffer;
+    std::unique_ptr<ConsoleView> m_view;
+    int m_paints = 0;
+    QRegion m_painted;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (m_view && watched == m_view->viewport() && event->type() == QEvent::Paint) {
+            ++m_paints;
+            m_painted += static_cast<QPaintEvent *>(event)->region();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+    // One received chunk as the console takes it, then the display sync and its paint.
+    bool feedAndWaitForPaint(const QByteArray &chunk)
+    {
+        const int before = m_paints;
+        m_buffer->append(chunk);
+        m_view->followEnd();
+        return QTest::qWaitFor([&] { return m_paints > before; }, 5000);
+    }
+
+    // The viewport as the window shows it, built up paint by paint.
+    QImage onScreen() const
+    {
+        const QRect area(m_view->viewport()->mapTo(m_view.get(), QPoint(0, 0)),
+                         m_view->viewport()->size());
+        return m_view->screen()
+            ->grabWindow(m_view->winId(), area.x(), area.y(), area.width(), area.height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+    // The viewport painted whole, from scratch.
+    QImage repainted() const
+    {
+        return m_view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+    int lineHeight() const { return int(std::ceil(QFontMetricsF(m_view->font()).lineSpacing())); }
+
+private slots:
+    void init()
+    {
+        m_buffer = std::make_unique<ConsoleBuffer>();
+        m_view = std::make_unique<ConsoleView>();
+        m_view->setBuffer(m_buffer.get());
+        m_view->resize(500, 200);
+        m_view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+        m_view->viewport()->installEventFilter(this);
+        m_paints = 0;
+        m_painted = QRegion();
+    }
+    void cleanup()
+    {
+        m_view.reset();
+        m_buffer.reset();
+    }
+
+    void screenMatchesFullRepaint_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("chunks");
+        QList<QByteArray> crlf;
+        QList<QByteArray> cr;
+        QList<QByteArray> splitLines;
+        for (int i = 0; i < 24; ++i) {
+            crlf += "line " + QByteArray::number(i) + " of the controller's report\r\n";
+            cr += "status " + QByteArray::number(i) + " ok\r";
+            // Each chunk ends inside a line, and one inside a CR LF pair.
+            splitLines +=
+                "tail of " + QByteArray::number(i) + "\r\nhead of the next" + (i % 2 ? "\r" : "\n");
+        }
+        QList<QByteArray> words;
+        QList<QByteArray> solid;
+        for (int i = 0; i < 36; ++i) {
+            words += "temp=21.5 VIN=12.4 INP1D=1 ";
+            solid += QByteArray(37, char('a' + i % 26));
+        }
+        QTest::newRow("CR LF lines, one a chunk") << crlf;
+        QTest::newRow("CR-only lines, one a chunk") << cr;
+        QTest::newRow("chunks ending inside lines and inside CR LF") << splitLines;
+        QTest::newRow("unbroken words wrapping at blanks") << words;
+        QTest::newRow("unbroken text without blanks") << solid;
+        QTest::newRow("a burst of more than a page, then a line")
+            << QList<QByteArray>{QByteArray("x\r\n").repeated(100), "after the burst\r\n"};
+        QTest::newRow("shrinking back after a clear") << QList<QByteArray>{
+            QByteArray("before\r\n").repeated(30), QByteArray(), "after\r\n", "more"};
+    }
+
+    void screenMatchesFullRepaint()
+    {
+        QFETCH(QList<QByteArray>, chunks);
+        for (const QByteArray &chunk : chunks) {
+            if (chunk.isEmpty()) {
+                const int before = m_paints;
+                m_buffer->clear();
+                m_view->followEnd();
+                QVERIFY(QTest::qWaitFor([&] { return m_paints > before; }, 5000));
+                continue;
+            }
+            QVERIFY(feedAndWaitForPaint(chunk));
+            QVERIFY(m_view->firstVisibleRow() + m_view->pageRows() >= m_view->rowCount());
+            QCOMPARE(onScreen(), repainted());
+        }
+    }
+
+    void streamingRepaintsOnlyNewRows()
+    {
+        // A few pages of lines, so the view scrolls with every new one.
+        QVERIFY(feedAndWaitForPaint(QByteArray("earlier line of the log\r\n").repeated(50)));
+        const int height = m_view->viewport()->height();
+        for (int i = 0; i < 10; ++i) {
+            m_painted = QRegion();
+            QVERIFY(feedAndWaitForPaint("one more line " + QByteArray::number(i) + "\r\n"));
+            // The new row, and the row that was open before it: the rest is moved, not drawn.
+            QVERIFY2(m_painted.boundingRect().top() >= height - 4 - 3 * lineHeight(),
+                     qPrintable(QStringLiteral("painted from y=%1 of %2")
+                                    .arg(m_painted.boundingRect().top())
+                                    .arg(height)));
+        }
+        QCOMPARE(onScreen(), repainted());
+    }
+
+    void scrollBarRepaintsOnlyWhenItsLookChanges()
+    {
+        // Long enough that the slider is as short as it gets and sits at the bottom.
+        QVERIFY(feedAndWaitForPaint(QByteArray("line\r\n").repeated(3000)));
+        QScrollBar *bar = m_view->verticalScrollBar();
+        int barPaints = 0;
+        struct Counter : QObject
+        {
+            int &count;
+            explicit Counter(int &c) : count(c) {}
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                count += event->type() == QEvent::Paint;
+                return false;
+            }
+        } counter(barPaints);
+        bar->installEventFilter(&counter);
+
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(feedAndWaitForPaint("another line\r\n"));
+        QCOMPARE(bar->value(), bar->maximum());
+        QCOMPARE(barPaints, 0);
+
+        // Scrolled away, the slider moves and is drawn where it went.
+        bar->setValue(0);
+        QTRY_VERIFY(barPaints > 0);
+        QCOMPARE(m_view->firstVisibleRow(), 0);
+    }
+};
+
+QTEST_MAIN(TestConsoleRepaint)
+#include "tst_consolerepaint.moc"
