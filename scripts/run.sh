@@ -22,4 +22,4 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLAT
     echo "  No display found: the window is served over VNC on localhost:5900."
     export QT_QPA_PLATFORM=vnc:size=1024x768
 fi
-./build/src/quellnode-tools
+./build/src/app/quellnode-tools
