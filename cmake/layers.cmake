@@ -2,9 +2,10 @@
 # its own layer and those below it:
 #
 #   protocol, replies          command texts and framing; settings record, reply scanner
-#   profiles                   configuration profiles: file, comparison, restoring commands
-#   link                       serial link, port names, console buffer
-#   console, gui               the console's view; dialogs, error handler, onSignal()
+#   readings, profiles         the readings over time; configuration profiles: file,
+#                              comparison, restoring commands
+#   link                       serial link, port names and lists, console buffer
+#   console, gui               the console's view; dialogs, error handler, onSignal(), port box
 #   panels                     the tab pages and the command bar
 #   app                        the main window (the frame), the About window, the profile menu
 #
