@@ -6,6 +6,7 @@
 
 #include "gui/dialogs.h"
 #include "gui/handlers.h"
+#include "link/savefile.h"
 #include "profiles/profilecomparison.h"
 #include "profiles/profilefile.h"
 #include "protocol/commands.h"
@@ -14,7 +15,6 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
-#include <QSaveFile>
 
 namespace {
 
@@ -117,11 +117,9 @@ void ProfileMenu::writeProfile()
         return;
     const Profile profile = Profile::taken(m_window->settings(), m_window->numberEntries(),
                                            QDateTime::currentDateTimeUtc());
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(ProfileFile::write(profile)) < 0 ||
-        !file.commit())
-        throw OperationError(
-            QStringLiteral("Nie można zapisać pliku %1: %2").arg(fileName, file.errorString()));
+    QString error;
+    if (!SaveFile::write(ProfileFile::write(profile), fileName, &error))
+        throw OperationError(QStringLiteral("Nie można zapisać pliku %1: %2").arg(fileName, error));
     Dialogs::notice(m_window, QStringLiteral("Zapisano profil w pliku %1.").arg(fileName));
 }
 

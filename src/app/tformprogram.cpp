@@ -6,7 +6,7 @@
 
 #include "gui/dialogs.h"
 #include "gui/handlers.h"
-#include "link/consolefile.h"
+#include "link/savefile.h"
 #include "link/linksettings.h"
 #include "link/portsearch.h"
 #include "protocol/command.h"
@@ -288,7 +288,7 @@ void TFormProgram::MenuItem8Click()
     if (fileName.isEmpty())
         return;
     QString error;
-    if (!ConsoleFile::save(m_console.bytes(), fileName, &error))
+    if (!SaveFile::write(m_console.bytes(), fileName, &error))
         throw OperationError(tr("Nie można zapisać pliku %1: %2").arg(fileName, error));
 }
 

@@ -52,7 +52,6 @@ ConsoleView::ConsoleView(QWidget *parent) : QAbstractScrollArea(parent), m_layou
     QPalette palette = viewport()->palette();
     palette.setColor(QPalette::Base, Qt::black);
     palette.setColor(QPalette::Text, QColor(0, 128, 0));
-    palette.setColor(QPalette::PlaceholderText, QColor(128, 128, 128));
     viewport()->setPalette(palette);
 
     QFont font(QStringLiteral("Arial"));
@@ -88,20 +87,6 @@ void ConsoleView::setBuffer(const ConsoleBuffer *buffer)
     m_topRow = 0;
     relayout();
     followEnd();
-}
-
-QString ConsoleView::placeholderText() const
-{
-    return m_placeholder;
-}
-
-void ConsoleView::setPlaceholderText(const QString &text)
-{
-    if (m_placeholder == text)
-        return;
-    m_placeholder = text;
-    if (textSize() == 0)
-        viewport()->update();
 }
 
 void ConsoleView::followEnd()
@@ -411,14 +396,8 @@ void ConsoleView::paintEvent(QPaintEvent *event)
     painter.fillRect(event->rect(), palette.color(QPalette::Base));
     painter.setFont(m_layout.font());
 
-    if (textSize() == 0) {
-        if (!m_placeholder.isEmpty()) {
-            painter.setPen(palette.color(QPalette::PlaceholderText));
-            painter.drawText(viewport()->rect().adjusted(kMargin, kMargin, -kMargin, -kMargin),
-                             Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_placeholder);
-        }
+    if (textSize() == 0)
         return;
-    }
 
     // Only the rows the paint covers: after a scroll that is the few new ones.
     const QRect area = event->rect();

@@ -45,9 +45,6 @@ public:
     void setBuffer(const ConsoleBuffer *buffer);
     const ConsoleBuffer *buffer() const { return m_buffer; }
 
-    QString placeholderText() const;
-    void setPlaceholderText(const QString &text);
-
     // Display syncs come at least kFrameIntervalMs apart (40 a second at most: a scrolling
     // console needs no more) and a change waits at most kLatestSyncMs after the last one.
     static constexpr int kFrameIntervalMs = 25;
@@ -134,7 +131,6 @@ private:
                  const std::vector<QPointF> &positions) const;
 
     const ConsoleBuffer *m_buffer = nullptr;
-    QString m_placeholder;
     LineLayout m_layout;
     QRawFont m_rawFont;
     mutable std::vector<quint32> m_glyphs;

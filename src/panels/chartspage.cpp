@@ -2,6 +2,7 @@
 
 #include "gui/errorhandler.h"
 #include "gui/handlers.h"
+#include "link/savefile.h"
 #include "panels/panelcontext.h"
 #include "protocol/commands.h"
 #include "readings/readinglog.h"
@@ -19,7 +20,6 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTimer>
 #include <QValueAxis>
 #include <QWheelEvent>
@@ -340,10 +340,9 @@ void ChartsPage::exportCsvClicked()
         this, QString(), QString(), QStringLiteral("CSV (*.csv);;Wszystkie pliki (*)"));
     if (path.isEmpty())
         return;
-    QSaveFile file(path);
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly) || !m_log->writeCsv(&file) || !file.commit())
-        throw OperationError(tr("Nie można zapisać pliku %1: %2").arg(path, file.errorString()));
+    QString error;
+    if (!SaveFile::write(m_log->csv(), path, &error))
+        throw OperationError(tr("Nie można zapisać pliku %1: %2").arg(path, error));
 }
 
 void ChartsPage::exportPngClicked()

@@ -1,7 +1,6 @@
 #include "readinglog.h"
 
 #include <QDateTime>
-#include <QIODevice>
 #include <QLocale>
 
 #include <algorithm>
@@ -102,14 +101,12 @@ QByteArray ReadingLog::csvRow(qsizetype reading) const
     return row + "\r\n";
 }
 
-bool ReadingLog::writeCsv(QIODevice *device) const
+QByteArray ReadingLog::csv() const
 {
-    if (device->write(csvHeader()) < 0)
-        return false;
+    QByteArray csv = csvHeader();
     for (qsizetype reading = 0; reading < size(); ++reading)
-        if (device->write(csvRow(reading)) < 0)
-            return false;
-    return true;
+        csv += csvRow(reading);
+    return csv;
 }
 
 QList<QList<QPointF>> ReadingLog::segments(int series, qint64 from, qint64 to, int buckets) const

@@ -10,8 +10,6 @@
 #include <cmath>
 #include <vector>
 
-class QIODevice;
-
 // Every input reading of the session with the time it arrived: the sensor table over time.
 // The 29 values of a reading are kept twice: as numbers for the chart (NaN where the text is
 // not a number, so the chart shows a gap rather than a zero) and as the text the controller
@@ -51,7 +49,7 @@ public:
     // "yyyy-MM-dd HH:mm:ss.zzz"; texts as the controller sent them, quoted where needed.
     static QByteArray csvHeader();
     QByteArray csvRow(qsizetype reading) const;
-    bool writeCsv(QIODevice *device) const;
+    QByteArray csv() const;
 
     // The points to draw of one series over [from, to): at most two a bucket (the lowest and
     // the highest value of each of `buckets` equal slices of time, in time order), so a chart

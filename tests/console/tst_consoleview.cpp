@@ -54,7 +54,6 @@ private slots:
         m_buffer = std::make_unique<ConsoleBuffer>();
         m_view = std::make_unique<ConsoleView>();
         m_view->setBuffer(m_buffer.get());
-        m_view->setPlaceholderText(QStringLiteral("Ala ma kota"));
         m_view->resize(700, 232);
         m_view->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
@@ -106,9 +105,9 @@ private slots:
         QCOMPARE(rows(), expected);
     }
 
-    void placeholderShowsOnlyWhileEmpty()
+    void textShowsOnlyWhileThereIsText()
     {
-        // Grey text while empty; green text, and no grey, once there is text.
+        // Nothing but the black background while empty; green text once there is text.
         auto count = [this](auto predicate) {
             const QImage image = m_view->viewport()->grab().toImage();
             int n = 0;
@@ -123,8 +122,7 @@ private slots:
         auto green = [](const QColor &c) {
             return c.green() > 40 && c.red() == 0 && c.blue() == 0;
         };
-        QCOMPARE(m_view->placeholderText(), QStringLiteral("Ala ma kota"));
-        QVERIFY(count(grey) > 0);
+        QCOMPARE(count(grey), 0);
         QCOMPARE(count(green), 0);
 
         feed({"Ala ma psa"});
@@ -133,7 +131,7 @@ private slots:
 
         m_buffer->clear();
         m_view->followEnd();
-        QTRY_VERIFY(count(grey) > 0);
+        QTRY_COMPARE(count(green), 0);
     }
 
     // Random bytes, heavy in line breaks and broken UTF-8, in random chunks: select all gives

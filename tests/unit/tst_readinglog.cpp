@@ -1,6 +1,5 @@
 #include "readings/readinglog.h"
 
-#include <QBuffer>
 #include <QDateTime>
 #include <QTest>
 
@@ -140,10 +139,7 @@ void TestReadingLog::csvIsExact()
     ReadingLog log;
     const qint64 t = QDateTime(QDate(2026, 12, 16), QTime(10, 30, 1, 250)).toMSecsSinceEpoch();
     log.append(t, reading({"1215", "12.50", "a,b", "say \"hi\"", "", "Łódź"}));
-    QBuffer buffer;
-    QVERIFY(buffer.open(QIODevice::WriteOnly));
-    QVERIFY(log.writeCsv(&buffer));
-    const QList<QByteArray> lines = buffer.data().split('\n');
+    const QList<QByteArray> lines = log.csv().split('\n');
     QCOMPARE(lines.size(), 3);
     QCOMPARE(lines[0], "Czas,Vin (ADC),PT1000 (ADC),INP1A (ADC),INP2A (ADC),INP3A (ADC),Vin,PT100,"
                        "INP1A,INP2A,INP3A,DTH t,DTH w,DS1,DS2,DS3,DS4,DS5,DS6,DS7,DS8,INP1D,INP2D,"

@@ -1,4 +1,4 @@
-#include "link/consolefile.h"
+#include "link/savefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,8 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-// Saving the console writes its exact bytes; a failure says why and leaves what was there.
-class TestConsoleFile : public QObject
+// A saved file holds the exact bytes; a failure says why and leaves what was there.
+class TestSaveFile : public QObject
 {
     Q_OBJECT
 
@@ -34,36 +34,36 @@ QByteArray contents(const QString &path)
 
 } // namespace
 
-void TestConsoleFile::writesExactBytes()
+void TestSaveFile::writesExactBytes()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("console.log");
     QString error;
-    QVERIFY(ConsoleFile::save(Bytes, path, &error));
+    QVERIFY(SaveFile::write(Bytes, path, &error));
     QCOMPARE(contents(path), Bytes);
 }
 
-void TestConsoleFile::replacesAnExistingFile()
+void TestSaveFile::replacesAnExistingFile()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("console.log");
-    QVERIFY(ConsoleFile::save(QByteArray(10000, 'x'), path, nullptr));
-    QVERIFY(ConsoleFile::save(Bytes, path, nullptr));
+    QVERIFY(SaveFile::write(QByteArray(10000, 'x'), path, nullptr));
+    QVERIFY(SaveFile::write(Bytes, path, nullptr));
     QCOMPARE(contents(path), Bytes);
 }
 
-void TestConsoleFile::failureSaysWhy()
+void TestSaveFile::failureSaysWhy()
 {
     QTemporaryDir dir;
     QString error;
-    QVERIFY(!ConsoleFile::save(Bytes, dir.filePath("no-such-folder/console.log"), &error));
+    QVERIFY(!SaveFile::write(Bytes, dir.filePath("no-such-folder/console.log"), &error));
     QVERIFY(!error.isEmpty());
 }
 
 // A file the user may write, in a folder where the user may not create files (a shared log
 // folder, say): the file is written in place, since nothing can be made beside it. Root may
 // create files anywhere, so as root the save runs in a child process as the user "nobody".
-void TestConsoleFile::writesInPlaceInAFolderTheUserMayNotWrite()
+void TestSaveFile::writesInPlaceInAFolderTheUserMayNotWrite()
 {
     QTemporaryDir dir;
     const QString folder = dir.filePath("shared");
@@ -81,7 +81,7 @@ void TestConsoleFile::writesInPlaceInAFolderTheUserMayNotWrite()
     if (::geteuid() != 0) {
         QVERIFY(::chmod(folderName.constData(), 0555) == 0);
         QString error;
-        const bool saved = ConsoleFile::save(Bytes, path, &error);
+        const bool saved = SaveFile::write(Bytes, path, &error);
         ::chmod(folderName.constData(), 0755);
         QVERIFY2(saved, qPrintable(error));
     } else {
@@ -94,7 +94,7 @@ void TestConsoleFile::writesInPlaceInAFolderTheUserMayNotWrite()
         if (child == 0) {
             if (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0)
                 ::_exit(2);
-            ::_exit(ConsoleFile::save(Bytes, path, nullptr) ? 0 : 1);
+            ::_exit(SaveFile::write(Bytes, path, nullptr) ? 0 : 1);
         }
         int status = 0;
         QCOMPARE(::waitpid(child, &status, 0), child);
@@ -104,5 +104,5 @@ void TestConsoleFile::writesInPlaceInAFolderTheUserMayNotWrite()
     QCOMPARE(contents(path), Bytes);
 }
 
-QTEST_GUILESS_MAIN(TestConsoleFile)
-#include "tst_consolefile.moc"
+QTEST_GUILESS_MAIN(TestSaveFile)
+#include "tst_savefile.moc"

@@ -1,10 +1,10 @@
-#include "consolefile.h"
+#include "savefile.h"
 
 #include <QSaveFile>
 
-namespace ConsoleFile {
+namespace SaveFile {
 
-bool save(QByteArrayView bytes, const QString &path, QString *error)
+bool write(QByteArrayView bytes, const QString &path, QString *error)
 {
     QSaveFile file(path);
     // In a folder the user may not write to, a file the user may write is written in place.
@@ -17,4 +17,4 @@ bool save(QByteArrayView bytes, const QString &path, QString *error)
     return false;
 }
 
-} // namespace ConsoleFile
+} // namespace SaveFile
