@@ -6,9 +6,9 @@
 
 #include "gui/dialogs.h"
 #include "gui/handlers.h"
-#include "link/savefile.h"
 #include "link/linksettings.h"
 #include "link/portsearch.h"
+#include "link/savefile.h"
 #include "protocol/command.h"
 #include "protocol/commands.h"
 #include "protocol/quickcommands.h"
@@ -248,6 +248,11 @@ void TFormProgram::clearConsole()
     m_console.clear();
 }
 
+QList<QByteArray> TFormProgram::numberEntries() const
+{
+    return m_ui->NumbersSettings->entries();
+}
+
 QByteArray TFormProgram::rebootDelay() const
 {
     return m_ui->ControlPanel->delay();
@@ -365,8 +370,7 @@ void TFormProgram::MemoChange()
         m_ui->Charts->readingAdded();
     }
     if (found.numberItems) {
-        m_numberEntries = *found.numberItems;
-        m_ui->NumbersSettings->showNumbers(m_numberEntries);
+        m_ui->NumbersSettings->showNumbers(*found.numberItems);
         m_profiles->numberListRead();
     }
 }

@@ -44,7 +44,7 @@ public:
     SerialLink &link() { return m_link; }
     TFormLicencje *aboutWindow() const { return m_about; }
     // The entries of the last number list, as bytes: entry i is slot i + 1.
-    const QList<QByteArray> &numberEntries() const { return m_numberEntries; }
+    QList<QByteArray> numberEntries() const;
     // The serial devices of this machine as the port box, the open error and the reconnection
     // see them; tests give their own.
     void setPortSource(const PortList::Source &source);
@@ -96,6 +96,5 @@ private:
     QString m_openedSerial;
     TFormLicencje *m_about = nullptr;
     ProfileMenu *m_profiles = nullptr;
-    QList<QByteArray> m_numberEntries;
     bool m_asking = false;
 };

@@ -18,15 +18,6 @@ QPushButton *buttonOf(const QWidget *page, const QuickCommand &command)
     return button;
 }
 
-// The factory reset's row: its command is "settingsseret", as the controller spells it.
-const QuickCommand &factoryReset()
-{
-    for (const QuickCommand &command : quickCommands())
-        if (qstrcmp(command.name, FactoryResetButton) == 0)
-            return command;
-    Q_UNREACHABLE();
-}
-
 } // namespace
 
 ConsolePage::ConsolePage(QWidget *parent)
@@ -46,7 +37,8 @@ void ConsolePage::attach(PanelContext *context)
     for (const QuickCommand &command : quickCommands()) {
         QPushButton *button = buttonOf(this, command);
         if (qstrcmp(command.name, FactoryResetButton) == 0)
-            onSignal(button, &QPushButton::clicked, this, [this] { settingsresetClick(); });
+            onSignal(button, &QPushButton::clicked, this,
+                     [this, &command] { settingsresetClick(command); });
         else
             onSignal(button, &QPushButton::clicked, this,
                      [this, &command] { quickCommandClick(command); });
@@ -58,12 +50,13 @@ void ConsolePage::quickCommandClick(const QuickCommand &command)
     m_context->sendGuarded(command.command);
 }
 
-void ConsolePage::settingsresetClick()
+// Asks first; the command is "settingsseret", as the controller spells it.
+void ConsolePage::settingsresetClick(const QuickCommand &command)
 {
     if (!m_context->connectionGuard())
         return;
     if (Dialogs::questionYesNo(
             m_context->dialogParent(), QStringLiteral("Reset ustawień"),
             QStringLiteral("Czy na pewno chcesz przywrócić ustawienia fabryczne urządzenia?")))
-        m_context->sendLine(factoryReset().command);
+        m_context->sendLine(command.command);
 }

@@ -27,7 +27,7 @@ public:
 
 private:
     void quickCommandClick(const QuickCommand &command);
-    void settingsresetClick();
+    void settingsresetClick(const QuickCommand &command);
 
     std::unique_ptr<Ui::ConsolePage> m_ui;
     PanelContext *m_context = nullptr;

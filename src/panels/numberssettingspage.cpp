@@ -55,6 +55,14 @@ void NumbersSettingsPage::showNumbers(const QList<QByteArray> &entries)
     m_ui->ListBoxNumRead1->setCurrentRow(-1);
 }
 
+QList<QByteArray> NumbersSettingsPage::entries() const
+{
+    QList<QByteArray> bytes;
+    for (const Preset &entry : m_numbers)
+        bytes.append(entry.bytes);
+    return bytes;
+}
+
 int NumbersSettingsPage::selectedEntry() const
 {
     const QList<QListWidgetItem *> selected = m_ui->ListBoxNumRead1->selectedItems();

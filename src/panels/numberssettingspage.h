@@ -37,6 +37,8 @@ public:
     // Replaces the list; afterwards no entry is selected. An entry taken into Edit1 and sent
     // back unchanged goes out as its own bytes.
     void showNumbers(const QList<QByteArray> &entries);
+    // The entries of the last number list, as the controller sent them.
+    QList<QByteArray> entries() const;
 
 private:
     static constexpr int OutputCount = 5;

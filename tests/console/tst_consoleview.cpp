@@ -7,6 +7,7 @@
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QTest>
+#include <QWindow>
 
 #include <memory>
 
@@ -42,6 +43,7 @@ private:
         return text;
     }
     // Text centre of a row in viewport coordinates (4 px margin).
+    QWindow *window() const { return m_view->windowHandle(); }
     QPoint rowPoint(int row, int x) const
     {
         const int lineHeight = int(std::ceil(QFontMetricsF(m_view->font()).lineSpacing()));
@@ -175,10 +177,13 @@ private slots:
         QCOMPARE(QGuiApplication::clipboard()->text(),
                  QStringLiteral("first\nsecond \u0142\nthird"));
 
-        // Ctrl+C on the focused view does the same.
+        // Ctrl+C on the focused view does the same, the key coming to the window as a
+        // keyboard's does.
         QGuiApplication::clipboard()->clear();
         m_view->setSelection(0, 5);
-        QTest::keyClick(m_view.get(), Qt::Key_C, Qt::ControlModifier);
+        m_view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+        QTest::keyClick(window(), Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("first"));
     }
 
@@ -188,21 +193,24 @@ private slots:
         QWidget *viewport = m_view->viewport();
         const int right = viewport->width() - 2;
 
-        QTest::mousePress(viewport, Qt::LeftButton, {}, rowPoint(0, 1));
-        QTest::mouseMove(viewport, rowPoint(1, right));
-        QTest::mouseRelease(viewport, Qt::LeftButton, {}, rowPoint(1, right));
+        // The mouse acts on the window at a point of the viewport, as a pointer's does.
+        const auto at = [&](QPoint point) { return viewport->mapTo(m_view.get(), point); };
+        QTest::mousePress(window(), Qt::LeftButton, {}, at(rowPoint(0, 1)));
+        QTest::mouseMove(window(), at(rowPoint(1, right)));
+        QTest::mouseRelease(window(), Qt::LeftButton, {}, at(rowPoint(1, right)));
         QCOMPARE(m_view->selectedText(), QStringLiteral("hello world\nsecond line"));
 
-        QTest::mouseClick(viewport, Qt::LeftButton, {}, rowPoint(1, 1));
+        QTest::mouseClick(window(), Qt::LeftButton, {}, at(rowPoint(1, 1)));
         QVERIFY(!m_view->hasSelection());
-        QTest::mouseClick(viewport, Qt::LeftButton, Qt::ShiftModifier, rowPoint(1, right));
+        QTest::mouseClick(window(), Qt::LeftButton, Qt::ShiftModifier, at(rowPoint(1, right)));
         QCOMPARE(m_view->selectedText(), QStringLiteral("second line"));
 
         // Double-click on "second": that word only.
-        QTest::mouseDClick(viewport, Qt::LeftButton, {}, rowPoint(1, 10));
+        QTest::mouseDClick(window(), Qt::LeftButton, {}, at(rowPoint(1, 10)));
         QCOMPARE(m_view->selectedText(), QStringLiteral("second"));
 
-        QTest::keyClick(m_view.get(), Qt::Key_A, Qt::ControlModifier);
+        // The click gave the view the keyboard focus.
+        QTest::keyClick(window(), Qt::Key_A, Qt::ControlModifier);
         QCOMPARE(m_view->selectedText(), QStringLiteral("hello world\nsecond line\n"));
     }
 
