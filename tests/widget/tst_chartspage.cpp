@@ -4,6 +4,7 @@
 #include "person.h"
 #include "pseudoterminal.h"
 #include "readings/readinglog.h"
+#include "windowonline.h"
 
 #include <QChart>
 #include <QChartView>
@@ -39,20 +40,19 @@ private slots:
 private:
     template <typename T = QWidget> T *child(const char *name) const
     {
-        T *w = m_window->findChild<T *>(QLatin1String(name));
-        if (!w)
-            qFatal("no control named %s", name);
-        return w;
+        return m_desk->child<T>(name);
     }
     void receiveReading(const QList<QByteArray> &items);
     // Points of the value's line(s), in order, gaps between segments marked by a NaN point.
     QList<QPointF> drawn(const QString &label) const;
-    void expectOnTheLine(const QByteArray &expected);
+    void expectOnTheLine(const QByteArray &expected) { m_desk->expectOnTheLine(expected); }
+    QByteArray &wire() { return m_desk->line(); } // what the tool wrote
 
+    std::unique_ptr<WindowOnLine> m_desk;
+    // Short names for what the desk holds.
     PseudoTerminal *m_pty = nullptr;
     TFormProgram *m_window = nullptr;
     ModalAnswerer *m_modal = nullptr;
-    QByteArray m_line;
 };
 
 namespace {
@@ -69,15 +69,11 @@ QList<QByteArray> items(int count, const QByteArray &prefix = "")
 
 void TestChartsPage::init()
 {
-    m_pty = new PseudoTerminal(this);
-    QVERIFY(m_pty->open());
-    m_line.clear();
-    connect(m_pty, &PseudoTerminal::received, this, [this](const QByteArray &d) { m_line += d; });
-    m_window = new TFormProgram;
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_window));
-    m_modal = new ModalAnswerer;
-    Person::typeInto(child<QComboBox>("ComBox"), m_pty->slavePath());
+    m_desk = std::make_unique<WindowOnLine>();
+    QVERIFY(m_desk->start());
+    m_pty = &m_desk->pty();
+    m_window = &m_desk->window();
+    m_modal = &m_desk->modal();
     Person::click(child("OpenComBtn"));
     QVERIFY(m_window->link().isOpen());
 }
@@ -86,9 +82,7 @@ void TestChartsPage::cleanup()
 {
     QCOMPARE(m_modal->unexpected(), 0);
     QVERIFY2(m_modal->allUsed(), "an expected dialog never came");
-    delete m_modal;
-    delete m_window;
-    delete m_pty;
+    m_desk.reset();
 }
 
 void TestChartsPage::receiveReading(const QList<QByteArray> &values)
@@ -112,13 +106,6 @@ QList<QPointF> TestChartsPage::drawn(const QString &label) const
         points += line->points();
     }
     return points;
-}
-
-void TestChartsPage::expectOnTheLine(const QByteArray &expected)
-{
-    QVERIFY(m_window->link().send("sentinel\r\n"));
-    QTRY_VERIFY(m_line.endsWith("sentinel\r\n"));
-    QCOMPARE(m_line, expected + "sentinel\r\n");
 }
 
 void TestChartsPage::readingsBecomePoints()
@@ -199,18 +186,18 @@ void TestChartsPage::selectingThePageSendsNothing()
     QCOMPARE(pages->currentIndex(), 7);
     expectOnTheLine(QByteArray());
     // The controller's pages still ask for what they ask for.
-    m_line.clear();
+    wire().clear();
     Person::clickTab(pages, int(PageIndex::ControlPanel));
-    QTRY_COMPARE(m_line, QByteArray("setread\r\ninpread\r\n"));
+    QTRY_COMPARE(wire(), QByteArray("setread\r\ninpread\r\n"));
 }
 
 void TestChartsPage::readsEverySecondOnlyWhileShown()
 {
     Person::clickTab(child<QTabWidget>("PageControl"), int(PageIndex::Charts));
     Person::click(child("ChartAutoRead"));
-    QTRY_COMPARE_WITH_TIMEOUT(m_line, QByteArray("inpread\r\ninpread\r\n"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(wire(), QByteArray("inpread\r\ninpread\r\n"), 5000);
     Person::clickTab(child<QTabWidget>("PageControl"), int(PageIndex::Console));
-    m_line.clear();
+    wire().clear();
     // Ticks on another page send nothing: the timer runs on, so wait for two of them.
     auto *timer =
         child<ChartsPage>("Charts")->findChild<QTimer *>(QStringLiteral("ChartReadTimer"));

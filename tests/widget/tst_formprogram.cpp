@@ -6,6 +6,7 @@
 #include "person.h"
 #include "protocol/quickcommands.h"
 #include "pseudoterminal.h"
+#include "windowonline.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -74,10 +75,7 @@ private slots:
 private:
     template <typename T = QWidget> T *child(const char *name) const
     {
-        T *w = m_window->findChild<T *>(QLatin1String(name));
-        if (!w)
-            qFatal("no control named %s", name);
-        return w;
+        return m_desk->child<T>(name);
     }
     void openPort();
     void click(const char *name) { Person::click(child(name)); }
@@ -89,18 +87,18 @@ private:
     {
         Person::typeInto(child<QComboBox>(combo), text);
     }
-    // Everything the window wrote so far is `expected`: a line written after it arrives right
-    // behind it, so nothing else came before (or comes in between).
-    void expectOnTheLine(const QByteArray &expected);
+    void expectOnTheLine(const QByteArray &expected) { m_desk->expectOnTheLine(expected); }
+    QByteArray &wire() { return m_desk->line(); } // what the tool wrote
     QColor statusColour() const
     {
         return child<QLabel>("Status")->palette().color(QPalette::WindowText);
     }
 
+    std::unique_ptr<WindowOnLine> m_desk;
+    // Short names for what the desk holds.
     PseudoTerminal *m_pty = nullptr;
     TFormProgram *m_window = nullptr;
     ModalAnswerer *m_modal = nullptr;
-    QByteArray m_line; // what the tool wrote
 };
 
 void TestFormProgram::initTestCase()
@@ -110,41 +108,24 @@ void TestFormProgram::initTestCase()
 
 void TestFormProgram::init()
 {
-    m_pty = new PseudoTerminal(this);
-    QVERIFY(m_pty->open());
-    m_line.clear();
-    connect(m_pty, &PseudoTerminal::received, this, [this](const QByteArray &d) { m_line += d; });
-    m_window = new TFormProgram;
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_window));
-    m_modal = new ModalAnswerer;
-    typeInto("ComBox", m_pty->slavePath());
+    m_desk = std::make_unique<WindowOnLine>();
+    QVERIFY(m_desk->start());
+    m_pty = &m_desk->pty();
+    m_window = &m_desk->window();
+    m_modal = &m_desk->modal();
 }
 
 void TestFormProgram::cleanup()
 {
     QCOMPARE(m_modal->unexpected(), 0);
     QVERIFY2(m_modal->allUsed(), "an expected dialog never came");
-    delete m_modal;
-    delete m_window;
-    delete m_pty;
+    m_desk.reset();
 }
 
 void TestFormProgram::openPort()
 {
     click("OpenComBtn");
     QVERIFY(m_window->link().isOpen());
-}
-
-void TestFormProgram::expectOnTheLine(const QByteArray &expected)
-{
-    const QByteArray sentinel("sentinel\r\n");
-    SerialLink &link = m_window->link();
-    if (!link.isOpen())
-        QVERIFY(link.open(m_pty->slavePath()));
-    QVERIFY(link.send(sentinel));
-    QTRY_VERIFY(m_line.endsWith(sentinel));
-    QCOMPARE(m_line, expected + sentinel);
 }
 
 void TestFormProgram::startsClosedOnTheConsolePage()
@@ -207,7 +188,7 @@ void TestFormProgram::quickCommandsSendTheirLine()
     QCOMPARE(b->size(), QSize(87, 25));
     Person::click(b);
     Person::click(b);
-    QTRY_COMPARE(m_line, expected + expected);
+    QTRY_COMPARE(wire(), expected + expected);
 }
 
 void TestFormProgram::typedLineEndsInCrOnly_data()
@@ -237,15 +218,15 @@ void TestFormProgram::typedLineEndsInCrOnly()
     auto *line = child<QComboBox>("ComboBox");
     typeInto("ComboBox", typed);
     click("SendBtn");
-    QTRY_COMPARE(m_line, expected);
+    QTRY_COMPARE(wire(), expected);
     QCOMPARE(line->currentText(), QString());
     QCOMPARE(line->count(), historyItems);
     // Enter, with the keyboard focus where Wyślij left it, does the same; the same line twice
     // makes two history items and Qt adds none of its own.
-    m_line.clear();
+    wire().clear();
     Person::type(typed);
     Person::key(Qt::Key(enterKey));
-    QTRY_COMPARE(m_line, expected);
+    QTRY_COMPARE(wire(), expected);
     QCOMPARE(line->currentText(), QString());
     QCOMPARE(line->count(), 2 * historyItems);
     expectOnTheLine(expected);
@@ -272,8 +253,8 @@ void TestFormProgram::typedLineGoesOutAsTyped()
     openPort();
     typeInto("ComboBox", earlier);
     Person::key(Qt::Key_Return);
-    QTRY_COMPARE(m_line, earlier.toUtf8() + '\r');
-    m_line.clear();
+    QTRY_COMPARE(wire(), earlier.toUtf8() + '\r');
+    wire().clear();
     Person::type(typed);
     QCOMPARE(child<QComboBox>("ComboBox")->currentText(), typed);
     Person::key(Qt::Key_Return);
@@ -288,8 +269,8 @@ void TestFormProgram::earlierLineChosenFromTheList()
         typeInto("ComboBox", QString::fromLatin1(line));
         Person::key(Qt::Key_Return);
     }
-    QTRY_COMPARE(m_line, QByteArray("uptime\rhelp\r"));
-    m_line.clear();
+    QTRY_COMPARE(wire(), QByteArray("uptime\rhelp\r"));
+    wire().clear();
     auto *combo = child<QComboBox>("ComboBox");
     // The arrow at the right end of the box opens the history.
     Person::click(combo, QPoint(combo->width() - 6, combo->height() / 2));
@@ -390,7 +371,7 @@ void TestFormProgram::declinedGuardAsksAgainNextTime()
     m_modal->expect(ModalAnswerer::button(QMessageBox::Yes));
     click("SendBtn");
     QCOMPARE(m_modal->seen().size(), 2);
-    QTRY_COMPARE(m_line, QByteArray("help\r"));
+    QTRY_COMPARE(wire(), QByteArray("help\r"));
 }
 
 void TestFormProgram::failedOpenShowsErrorOnce()
@@ -478,7 +459,7 @@ void TestFormProgram::login()
     click("zaloguj");
     QCOMPARE(m_modal->seen(), QStringList{"Quellnode|Wprowadź kod:"});
     QVERIFY(masked);
-    QTRY_COMPARE(m_line, expected);
+    QTRY_COMPARE(wire(), expected);
     QVERIFY(!m_window->console().data().contains(code.toUtf8()) || code.isEmpty());
 }
 
@@ -569,7 +550,7 @@ void TestFormProgram::unsentCommandEndsItsHandler()
 {
     openPort();
     Person::clickTab(child<QTabWidget>("PageControl"), 3);
-    QTRY_COMPARE(m_line, QByteArray("setread\r\n"));
+    QTRY_COMPARE(wire(), QByteArray("setread\r\n"));
     m_modal->expect([this](QWidget *modal) {
         Person::retype("5678", modal->windowHandle());
         m_pty->hangUp();
@@ -589,7 +570,7 @@ void TestFormProgram::unsentCommandEndsItsHandler()
     QCOMPARE(seen.at(2), "Wprowadź ponownie nowy kod:");
     QCOMPARE(m_modal->seen().at(3), "Błąd|Nie wysłano polecenia do urządzenia " +
                                         m_pty->slavePath() + ": port jest zamknięty.");
-    QCOMPARE(m_line, QByteArray("setread\r\n"));
+    QCOMPARE(wire(), QByteArray("setread\r\n"));
 }
 
 // A login prompt among the bytes still waiting when the line was lost is shown in the
@@ -635,7 +616,7 @@ void TestFormProgram::noReentryWhileModalDialogIsOpen()
     m_pty->write("second----");
     QTRY_COMPARE(m_window->console().data(), QByteArray("first second----during the dialog"));
     QCOMPARE(duringDialog, QByteArray("first second----"));
-    QTRY_COMPARE(m_line, QByteArray("1234\r\n"));
+    QTRY_COMPARE(wire(), QByteArray("1234\r\n"));
 }
 
 void TestFormProgram::pageChangeRequests_data()
@@ -678,7 +659,7 @@ void TestFormProgram::pageChangeRequests()
                                                   "urządzeniem, czy chcesz ustanowić połączenie?")),
              questions);
     if (!expected.isEmpty())
-        QTRY_COMPARE(m_line, expected);
+        QTRY_COMPARE(wire(), expected);
     // Back to the console: nothing is sent, whatever the connection state.
     Person::clickTab(child<QTabWidget>("PageControl"), 6);
     expectOnTheLine(expected);
@@ -708,7 +689,7 @@ void TestFormProgram::loginPromptStartsLogin()
     m_pty->write(received);
     QTRY_COMPARE(m_window->console().data(), received);
     if (login) {
-        QTRY_COMPARE(m_line, QByteArray("4321\r\n"));
+        QTRY_COMPARE(wire(), QByteArray("4321\r\n"));
         QCOMPARE(m_modal->seen(), QStringList{"Quellnode|Wprowadź kod:"});
     } else {
         expectOnTheLine(QByteArray());

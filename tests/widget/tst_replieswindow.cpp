@@ -3,6 +3,7 @@
 #include "person.h"
 #include "pseudoterminal.h"
 #include "replies/settings.h"
+#include "windowonline.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -49,12 +50,14 @@ private:
     void perform(const QString &step);
     // Everything the window wrote so far is `expected`: a line written after it arrives right
     // behind it, so nothing else came before (or comes in between).
-    void expectOnTheLine(const QByteArray &expected);
+    void expectOnTheLine(const QByteArray &expected) { m_desk->expectOnTheLine(expected); }
+    QByteArray &wire() { return m_desk->line(); } // what the tool wrote
 
+    std::unique_ptr<WindowOnLine> m_desk;
+    // Short names for what the desk holds.
     PseudoTerminal *m_pty = nullptr;
     TFormProgram *m_window = nullptr;
     ModalAnswerer *m_modal = nullptr;
-    QByteArray m_line;
 };
 
 namespace {
@@ -92,17 +95,13 @@ QByteArray dump(const QList<QByteArray> &items, const QByteArray &tail = "\r\n")
 
 void TestRepliesWindow::init()
 {
-    m_pty = new PseudoTerminal(this);
-    QVERIFY(m_pty->open());
-    m_line.clear();
-    connect(m_pty, &PseudoTerminal::received, this, [this](const QByteArray &d) { m_line += d; });
-    m_window = new TFormProgram;
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_window));
-    Person::typeInto(child<QComboBox>("ComBox"), m_pty->slavePath());
+    m_desk = std::make_unique<WindowOnLine>();
+    QVERIFY(m_desk->start());
+    m_pty = &m_desk->pty();
+    m_window = &m_desk->window();
+    m_modal = &m_desk->modal();
     Person::click(child<QWidget>("OpenComBtn"));
     QVERIFY(m_window->link().isOpen());
-    m_modal = new ModalAnswerer;
     // Texts the user typed: a reply that is not recognised, or stops early, leaves them. Each
     // page asks for the settings as it is shown; the line is then clear for the test.
     const struct
@@ -125,9 +124,7 @@ void TestRepliesWindow::cleanup()
 {
     QCOMPARE(m_modal->unexpected(), 0);
     QVERIFY(m_modal->allUsed());
-    delete m_modal;
-    delete m_window;
-    delete m_pty;
+    m_desk.reset();
 }
 
 void TestRepliesWindow::receive(const QByteArray &bytes)
@@ -141,7 +138,7 @@ void TestRepliesWindow::showPage(int page, const QByteArray &requests)
     Person::clickTab(child<QTabWidget>("PageControl"), page);
     QCOMPARE(child<QTabWidget>("PageControl")->currentIndex(), page);
     expectOnTheLine(requests);
-    m_line.clear();
+    wire().clear();
 }
 
 void TestRepliesWindow::perform(const QString &step)
@@ -158,14 +155,6 @@ void TestRepliesWindow::perform(const QString &step)
     } else {
         qFatal("unknown step %s", qPrintable(step));
     }
-}
-
-void TestRepliesWindow::expectOnTheLine(const QByteArray &expected)
-{
-    const QByteArray sentinel("sentinel\r\n");
-    QVERIFY(m_window->link().send(sentinel));
-    QTRY_VERIFY(m_line.endsWith(sentinel));
-    QCOMPARE(m_line, expected + sentinel);
 }
 
 void TestRepliesWindow::settingsDump_data()
