@@ -36,21 +36,20 @@ constexpr int kJumps = 50;
 // quadratic, and 64 KB already takes about a minute.
 constexpr qint64 kBaselineNoBreakLimit = 64000;
 
-struct Shape
+// A shape with its text made once.
+struct ShapeText
 {
     const char *name;
     const char *description;
     QByteArray pattern; // repeated to the wanted size; a multiple of 64 bytes
 };
 
-std::vector<Shape> allShapes()
+std::vector<ShapeText> allShapes()
 {
-    return {
-        {"crlf", "80-byte lines ending in CR LF", lines(kPatternSize, "\r\n")},
-        {"cr", "80-byte lines ending in CR", lines(kPatternSize, "\r")},
-        {"words", "no line break, words between blanks", words(kPatternSize, true)},
-        {"solid", "no line break and no blank", words(kPatternSize, false)},
-    };
+    std::vector<ShapeText> shapes;
+    for (const Shape &shape : kShapes)
+        shapes.push_back({shape.name, shape.description, pattern(shape)});
+    return shapes;
 }
 
 struct FeedResult
@@ -62,7 +61,8 @@ struct FeedResult
 
 // Feeds `total` bytes of the shape; `sample` chunks at the start and at the end are timed
 // separately.
-FeedResult feed(const Shape &shape, qint64 total, const std::function<void(QByteArrayView)> &sink)
+FeedResult feed(const ShapeText &shape, qint64 total,
+                const std::function<void(QByteArrayView)> &sink)
 {
     const qint64 chunks = total / kChunk;
     const qint64 sample = std::max<qint64>(1, std::min<qint64>(chunks / 10, 16384));
@@ -112,7 +112,7 @@ PaintResult paintAfterJumps(QAbstractScrollArea *area)
     return {times[times.size() / 2], times.back()};
 }
 
-void printFeed(const char *who, const Shape &shape, qint64 total, const FeedResult &feed)
+void printFeed(const char *who, const ShapeText &shape, qint64 total, const FeedResult &feed)
 {
     std::printf("  %-10s %-6s %9.3f MB %8.1f s %9.2f MB/s   per chunk: start %8.0f ns, end %8.0f "
                 "ns (end/start %.2f)\n",
@@ -122,7 +122,7 @@ void printFeed(const char *who, const Shape &shape, qint64 total, const FeedResu
 }
 
 // The floor: what storing the bytes alone costs.
-void benchBufferAlone(const Shape &shape, qint64 total)
+void benchBufferAlone(const ShapeText &shape, qint64 total)
 {
     ConsoleBuffer buffer;
     const FeedResult result =
@@ -130,7 +130,7 @@ void benchBufferAlone(const Shape &shape, qint64 total)
     printFeed("buffer", shape, total, result);
 }
 
-void benchView(const Shape &shape, qint64 total)
+void benchView(const ShapeText &shape, qint64 total)
 {
     ConsoleBuffer buffer;
     ConsoleView view;
@@ -171,7 +171,7 @@ void benchView(const Shape &shape, qint64 total)
                 static_cast<long long>(copied), selectMs, rewrapMs);
 }
 
-void benchPlainTextEdit(const Shape &shape, qint64 total)
+void benchPlainTextEdit(const ShapeText &shape, qint64 total)
 {
     QPlainTextEdit edit;
     edit.setReadOnly(true);
@@ -231,10 +231,10 @@ int main(int argc, char **argv)
     const qint64 baseline = qint64(parser.value(baselineOption).toDouble() * 1e6);
     const QStringList wanted = parser.value(shapesOption).split(u',');
 
-    const std::vector<Shape> shapes = allShapes();
+    const std::vector<ShapeText> shapes = allShapes();
     std::printf("console view, %lld-byte chunks, event loop every %d chunks\n",
                 static_cast<long long>(kChunk), kChunksPerEventLoopTurn);
-    for (const Shape &shape : shapes) {
+    for (const ShapeText &shape : shapes) {
         if (!wanted.contains(QLatin1String(shape.name)))
             continue;
         std::printf("%s: %s\n", shape.name, shape.description);
@@ -244,7 +244,7 @@ int main(int argc, char **argv)
     }
     if (baseline > 0) {
         std::printf("QPlainTextEdit, insert each chunk at the end (quadratic without breaks)\n");
-        for (const Shape &shape : shapes) {
+        for (const ShapeText &shape : shapes) {
             if (!wanted.contains(QLatin1String(shape.name)))
                 continue;
             const bool breaks = shape.pattern.contains('\r');

@@ -50,36 +50,6 @@ constexpr double kLineRate = 115200.0 / 10;
 constexpr int kTickMs = 10;
 constexpr double kHourBytes = kLineRate * 3600;
 
-struct Shape
-{
-    const char *name;
-    const char *description;
-};
-
-const Shape kShapes[] = {
-    {"crlf", "80-byte lines ending in CR LF"},
-    {"cr", "80-byte lines ending in CR only"},
-    {"words", "no line breaks, words between blanks"},
-    {"solid", "no line breaks and no blanks"},
-};
-
-const Shape *findShape(const QString &name)
-{
-    for (const Shape &shape : kShapes)
-        if (name == QLatin1String(shape.name))
-            return &shape;
-    return nullptr;
-}
-
-QByteArray pattern(const QByteArray &name)
-{
-    if (name == "crlf")
-        return lines(kPatternSize, "\r\n");
-    if (name == "cr")
-        return lines(kPatternSize, "\r");
-    return words(kPatternSize, name == "words");
-}
-
 double processCpuSeconds()
 {
     timespec ts{};
@@ -186,7 +156,7 @@ struct ChildOptions
 
 int runChild(LineRateApplication &app, const ChildOptions &options)
 {
-    PacedLine line(pattern(options.shape));
+    PacedLine line(pattern(*findShape(QString::fromLatin1(options.shape))));
     if (!line.isOpen()) {
         std::fprintf(stderr, "pseudo-terminal: %s\n", qPrintable(line.error()));
         return 2;

@@ -57,38 +57,6 @@ constexpr int kStallMs = 30000;
 
 // ---- the data ----------------------------------------------------------------------------
 
-struct Shape
-{
-    const char *name;
-    const char *description;
-    bool hasBreaks;
-};
-
-const Shape kShapes[] = {
-    {"crlf", "80-byte lines ending in CR LF", true},
-    {"cr", "80-byte lines ending in CR only", true},
-    {"words", "no line breaks, words between blanks", false},
-    {"solid", "no line breaks and no blanks", false},
-};
-
-const Shape *findShape(const QString &name)
-{
-    for (const Shape &shape : kShapes)
-        if (name == QLatin1String(shape.name))
-            return &shape;
-    return nullptr;
-}
-
-QByteArray pattern(const Shape &shape)
-{
-    const QByteArray name(shape.name);
-    if (name == "crlf")
-        return lines(kPatternSize, "\r\n");
-    if (name == "cr")
-        return lines(kPatternSize, "\r");
-    return words(kPatternSize, name == "words");
-}
-
 // ---- one run, in the child ---------------------------------------------------------------
 
 // What a run feeds: the program's console, the QPlainTextEdit yardstick, or the bare line.

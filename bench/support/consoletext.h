@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QLatin1String>
 #include <QRandomGenerator>
+#include <QStringView>
 
 #include <iterator>
 
@@ -39,4 +41,39 @@ inline QByteArray lines(int size, const QByteArray &lineBreak)
         result += text.mid(at, lineLength) + lineBreak;
     result.truncate(size);
     return result;
+}
+
+// The shapes the benchmarks compare, by the name their --shapes option takes.
+struct Shape
+{
+    const char *name;
+    const char *description;
+    bool hasBreaks;
+};
+
+inline constexpr Shape kShapes[] = {
+    {"crlf", "80-byte lines ending in CR LF", true},
+    {"cr", "80-byte lines ending in CR only", true},
+    {"words", "no line breaks, words between blanks", false},
+    {"solid", "no line breaks and no blanks", false},
+};
+
+// The shape of that name, or null.
+inline const Shape *findShape(QStringView name)
+{
+    for (const Shape &shape : kShapes)
+        if (name == QLatin1String(shape.name))
+            return &shape;
+    return nullptr;
+}
+
+// kPatternSize bytes of text in the shape, to be repeated to the wanted size.
+inline QByteArray pattern(const Shape &shape)
+{
+    const QByteArray name(shape.name);
+    if (name == "crlf")
+        return lines(kPatternSize, "\r\n");
+    if (name == "cr")
+        return lines(kPatternSize, "\r");
+    return words(kPatternSize, name == "words");
 }
