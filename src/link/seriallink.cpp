@@ -5,12 +5,16 @@
 
 #include <QAbstractEventDispatcher>
 
+#include <algorithm>
 #include <poll.h>
 
 SerialLink::SerialLink(QObject *parent) : QObject(parent)
 {
     connect(&m_port, &QSerialPort::readyRead, this, &SerialLink::deliver);
     connect(&m_port, &QSerialPort::errorOccurred, this, &SerialLink::onError);
+    m_paceTimer.setSingleShot(true);
+    m_paceTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_paceTimer, &QTimer::timeout, this, &SerialLink::resumeReading);
 }
 
 SerialLink::~SerialLink()
@@ -38,6 +42,15 @@ bool SerialLink::open(const QString &portName)
     m_lossQueued = false;
     m_writeFailureQueued = false;
     m_wakesSinceDelivery = 0;
+    m_readNotifier = nullptr;
+    for (QSocketNotifier *notifier :
+         m_port.findChildren<QSocketNotifier *>(Qt::FindDirectChildrenOnly)) {
+        if (notifier->type() == QSocketNotifier::Read)
+            m_readNotifier = notifier;
+    }
+    m_talkStart.invalidate();
+    m_lastDelivery.invalidate();
+    m_lastSend.invalidate();
     if (auto *dispatcher = QAbstractEventDispatcher::instance(thread()))
         m_wakeWatch =
             connect(dispatcher, &QAbstractEventDispatcher::awake, this, &SerialLink::onWake);
@@ -48,11 +61,20 @@ void SerialLink::close()
 {
     if (!m_port.isOpen())
         return;
-    // Whatever already arrived belongs to the console, even when the user closes the port.
+    // Whatever already arrived belongs to the console, even when the user closes the port:
+    // bytes a pause left in the kernel's buffer too.
+    if (isReadingPaused()) {
+        resumeReading();
+        const bool delivering = m_delivering;
+        m_delivering = true; // taken below, with the rest
+        m_port.waitForReadyRead(0);
+        m_delivering = delivering;
+    }
     const QByteArray rest = m_port.readAll();
     if (!rest.isEmpty())
         m_held.append(rest);
     disconnect(m_wakeWatch);
+    m_paceTimer.stop();
     m_port.close();
     deliver();
 }
@@ -63,6 +85,10 @@ bool SerialLink::send(const QByteArray &bytes)
         m_writeError = QStringLiteral("port jest zamknięty");
         return false;
     }
+    // The answer to this line is read as it comes.
+    m_lastSend.start();
+    if (isReadingPaused())
+        resumeReading();
     m_sending = true;
     const qint64 written = m_port.write(bytes);
     m_sending = false;
@@ -78,6 +104,7 @@ void SerialLink::deliver()
     if (m_delivering)
         return; // the running delivery picks these bytes up when its handler returns
     m_delivering = true;
+    qint64 largest = 0;
     for (;;) {
         QByteArray chunk;
         if (!m_held.isEmpty())
@@ -87,9 +114,34 @@ void SerialLink::deliver()
         if (chunk.isEmpty())
             break;
         m_wakesSinceDelivery = 0;
+        largest = std::max<qint64>(largest, chunk.size());
         emit received(chunk);
     }
     m_delivering = false;
+    if (largest > 0)
+        paceAfter(largest);
+}
+
+void SerialLink::paceAfter(qint64 delivered)
+{
+    if (!m_lastDelivery.isValid() || m_lastDelivery.elapsed() >= m_pacing.talkGapMs)
+        m_talkStart.start();
+    m_lastDelivery.start();
+    const bool steady = m_talkStart.elapsed() >= m_pacing.steadyAfterMs;
+    const bool answerAwaited = m_lastSend.isValid() && m_lastSend.elapsed() < m_pacing.answerWaitMs;
+    if (!m_port.isOpen() || !m_readNotifier || !m_readNotifier->isEnabled() ||
+        delivered >= m_pacing.smallChunk || !steady || answerAwaited)
+        return;
+    m_readNotifier->setEnabled(false);
+    m_paceTimer.start(m_pacing.frameMs);
+}
+
+void SerialLink::resumeReading()
+{
+    m_paceTimer.stop();
+    // Bytes that came during the pause make the notifier fire at once.
+    if (m_readNotifier && m_port.isOpen())
+        m_readNotifier->setEnabled(true);
 }
 
 void SerialLink::onWake()

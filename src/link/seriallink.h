@@ -3,9 +3,12 @@
 #include "portlist.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSerialPort>
+#include <QSocketNotifier>
 #include <QString>
 #include <QTimer>
 
@@ -25,11 +28,30 @@
 // delivered.
 //
 // Nothing runs while the line is silent: the open, idle program never wakes up.
+//
+// Pacing: a controller at 115200 baud that talks on its own all day arrives as a hundred small
+// chunks a second, and every chunk wakes the program, runs the scanner and asks for a repaint.
+// Once such talk has gone on for a while, the link stops reading for the rest of a display
+// frame after each small delivery, and what arrived meanwhile (it waits in the kernel's
+// buffer) goes out as one chunk: some forty wake-ups a second, and each delivered chunk is
+// painted at once. A reply is recognised only when it ends a chunk, and replies answer our
+// commands, so for a while after every send, and at the start of any talk, each chunk is
+// delivered as it comes, exactly as without pacing; a send also ends a pause at once. A big
+// chunk (a flood, or bytes that piled up while a dialog was open) never starts a pause.
 class SerialLink : public QObject
 {
     Q_OBJECT
 
 public:
+    struct Pacing
+    {
+        int frameMs = 25;         // how long reading waits after a small delivery
+        int steadyAfterMs = 1000; // how long the talk must have gone on first
+        int talkGapMs = 100;      // a silence this long ends the talk
+        int answerWaitMs = 5000;  // after a send, every chunk as it comes
+        qint64 smallChunk = 1024; // a chunk this big or bigger is read on at full speed
+    };
+
     explicit SerialLink(QObject *parent = nullptr);
     ~SerialLink() override;
 
@@ -54,6 +76,10 @@ public:
     bool send(const QByteArray &bytes);
     QString writeError() const { return m_writeError; }
 
+    void setPacing(const Pacing &pacing) { m_pacing = pacing; }
+    // True while reading waits out a frame after a small delivery.
+    bool isReadingPaused() const { return m_paceTimer.isActive(); }
+
 signals:
     void received(const QByteArray &chunk);
     void deviceLost(const QString &reason);
@@ -61,6 +87,8 @@ signals:
 
 private:
     void deliver();
+    void paceAfter(qint64 delivered);
+    void resumeReading();
     void onError(QSerialPort::SerialPortError error);
     void onWake();
     void checkHangUp();
@@ -88,4 +116,13 @@ private:
     QString m_writeError;
     // Bytes taken out of the port when it had to be closed in the middle of a delivery.
     QList<QByteArray> m_held;
+
+    Pacing m_pacing;
+    // The port's own read notifier: switched off, the port reads nothing and the kernel keeps
+    // the bytes. A port without one is simply never paced.
+    QPointer<QSocketNotifier> m_readNotifier;
+    QTimer m_paceTimer{this};
+    QElapsedTimer m_talkStart;
+    QElapsedTimer m_lastDelivery;
+    QElapsedTimer m_lastSend;
 };
