@@ -15,6 +15,7 @@
 #include "app/tformprogram.h"
 #include "console/consoleview.h"
 #include "lineratefigures.h"
+#include "link/seriallink.h"
 #include "support/childrun.h"
 #include "support/consoletext.h"
 #include "support/pacedline.h"
@@ -130,19 +131,24 @@ void settle(int ms)
     loop.exec();
 }
 
-// Runs the event loop until `done` holds, looking every few milliseconds.
-bool runUntil(const std::function<bool()> &done, int timeoutMs)
+// Runs the event loop until `done` holds, looking after every received chunk: a polling timer
+// of its own would add wake-ups to the very figure being measured.
+bool runUntil(SerialLink &link, const std::function<bool()> &done, int timeoutMs)
 {
+    if (done())
+        return true;
     QEventLoop loop;
-    QTimer check;
-    check.setInterval(20);
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
+    const QMetaObject::Connection check = QObject::connect(
+        &link, &SerialLink::received, &loop,
+        [&] {
+            if (done())
+                loop.quit();
+        },
+        Qt::QueuedConnection);
     QTimer::singleShot(timeoutMs, &loop, [&] { loop.exit(1); });
-    check.start();
-    return done() || loop.exec() == 0;
+    const bool reached = loop.exec() == 0;
+    QObject::disconnect(check);
+    return reached || done();
 }
 
 struct ChildOptions
@@ -184,7 +190,8 @@ int runChild(LineRateApplication &app, const ChildOptions &options)
     LineRateFigures f;
     if (options.fillBytes > 0) {
         line.fill(options.fillBytes);
-        if (!runUntil([&] { return size() >= options.fillBytes; }, 600000)) {
+        if (!runUntil(
+                w->link(), [&] { return size() >= options.fillBytes; }, 600000)) {
             std::fprintf(stderr, "the hour's bytes did not arrive (%lld of %lld)\n",
                          static_cast<long long>(size()), static_cast<long long>(options.fillBytes));
             return 3;
@@ -224,7 +231,8 @@ int runChild(LineRateApplication &app, const ChildOptions &options)
     const double xBefore = otherProcessCpuSeconds(options.xServerPid);
     const qint64 start = PacedLine::monotonicNs();
     line.pace(kLineRate, kTickMs, options.seconds);
-    if (!runUntil([&] { return size() >= target; }, int(options.seconds * 1000) + 30000)) {
+    if (!runUntil(
+            w->link(), [&] { return size() >= target; }, int(options.seconds * 1000) + 30000)) {
         std::fprintf(stderr, "stuck at %lld of %lld bytes\n", static_cast<long long>(size()),
                      static_cast<long long>(target));
         return 3;
