@@ -138,13 +138,11 @@ bool runUntil(SerialLink &link, const std::function<bool()> &done, int timeoutMs
     if (done())
         return true;
     QEventLoop loop;
-    const QMetaObject::Connection check = QObject::connect(
-        &link, &SerialLink::received, &loop,
-        [&] {
+    const QMetaObject::Connection check =
+        QObject::connect(&link, &SerialLink::received, &loop, [&] {
             if (done())
                 loop.quit();
-        },
-        Qt::QueuedConnection);
+        });
     QTimer::singleShot(timeoutMs, &loop, [&] { loop.exit(1); });
     const bool reached = loop.exec() == 0;
     QObject::disconnect(check);

@@ -43,6 +43,10 @@ ConsoleView::ConsoleView(QWidget *parent) : QAbstractScrollArea(parent), m_layou
 {
     m_scrollBar = new ConsoleScrollBar;
     setVerticalScrollBar(m_scrollBar);
+    // The bar is always shown, so the area's own reaction to a new range (a queued re-layout of
+    // its children) changes nothing, yet it would cost a posted event and a layout pass with
+    // every frame of streaming text.
+    disconnect(m_scrollBar, SIGNAL(rangeChanged(int, int)), this, SLOT(_q_showOrHideScrollBars()));
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFocusPolicy(Qt::StrongFocus);
