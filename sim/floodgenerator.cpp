@@ -21,17 +21,18 @@ FloodGenerator::FloodGenerator(const SimOptions &options, PseudoTerminal &line,
     connect(&m_timer, &QTimer::timeout, this, &FloodGenerator::step);
     connect(&m_line, &PseudoTerminal::drained, this, [this] {
         if (m_remaining > 0 && !m_timer.isActive())
-            m_timer.start(0);
+            m_timer.start(m_intervalMs);
     });
 }
 
-void FloodGenerator::start(qint64 bytes, int maxChunk)
+void FloodGenerator::start(qint64 bytes, int maxChunk, int intervalMs)
 {
     m_remaining = std::max<qint64>(bytes, 0);
     m_maxChunk = std::max(maxChunk, 1);
+    m_intervalMs = std::max(intervalMs, 0);
     m_text.clear();
     if (m_remaining > 0)
-        m_timer.start(0);
+        m_timer.start(m_intervalMs);
     else
         m_timer.stop();
 }

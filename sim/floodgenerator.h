@@ -26,8 +26,10 @@ public:
                    const ControllerModel &model, const ReplyScheduler &replies,
                    QObject *parent = nullptr);
 
-    // Starting a new flood replaces what is left of the last one.
-    void start(qint64 bytes, int maxChunk);
+    // Starting a new flood replaces what is left of the last one. With intervalMs > 0 one
+    // write leaves every intervalMs at most: a controller that talks steadily on its own
+    // rather than a flood.
+    void start(qint64 bytes, int maxChunk, int intervalMs = 0);
     void stop();
     qint64 remaining() const { return m_remaining; }
 
@@ -48,6 +50,7 @@ private:
     // Bytes still to send, the largest write, generated text not yet sent.
     qint64 m_remaining = 0;
     int m_maxChunk = 1;
+    int m_intervalMs = 0;
     QByteArray m_text;
     QTimer m_timer;
 };

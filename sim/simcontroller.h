@@ -85,9 +85,12 @@ public:
     static bool knows(QByteArrayView line) { return ControllerModel::knows(line); }
 
     // For soak tests: streams `bytes` bytes of plausible controller output in writes of 1 to
-    // maxChunk bytes (see FloodGenerator). Starting a new flood replaces what is left of the
-    // last one.
-    void flood(qint64 bytes, int maxChunk = 4096) { m_flood.start(bytes, maxChunk); }
+    // maxChunk bytes (see FloodGenerator), at most one write every intervalMs when that is not
+    // zero. Starting a new flood replaces what is left of the last one.
+    void flood(qint64 bytes, int maxChunk = 4096, int intervalMs = 0)
+    {
+        m_flood.start(bytes, maxChunk, intervalMs);
+    }
     qint64 floodRemaining() const { return m_flood.remaining(); }
 
 signals:

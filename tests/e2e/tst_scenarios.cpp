@@ -1,4 +1,5 @@
 #include "desk.h"
+#include "link/seriallink.h"
 
 #include <QCheckBox>
 #include <QInputDialog>
@@ -29,6 +30,7 @@ private slots:
     void logInWhenPrompted();
     void switchOutputsFromControlPanel();
     void rebootDelayComesBackWithDump();
+    void pageFillsWhileTheControllerTalks();
     void editPhoneNumber_data();
     void editPhoneNumber();
     void nameBecomesDialogPreset_data();
@@ -162,6 +164,45 @@ void TestScenarios::rebootDelayComesBackWithDump()
 
     m_desk->showPage(Desk::Events);
     QTRY_COMPARE(delay->text(), "12");
+}
+
+// A controller that talks on its own all day is read in frames, several of its writes in one
+// chunk; the replies to what a page asks for still end chunks of their own, so the page fills
+// as on a quiet line.
+void TestScenarios::pageFillsWhileTheControllerTalks()
+{
+    // A controller quicker than the simulator's usual: its second reply follows the first
+    // within a frame.
+    SimOptions options = Desk::quietOptions();
+    options.replyGapMs = 2;
+    m_desk = std::make_unique<Desk>(options);
+    QString error;
+    QVERIFY2(m_desk->start(&error), qPrintable(error));
+    m_desk->logIn();
+    SimController &sim = m_desk->sim();
+    SerialLink &link = m_desk->window().link();
+    SerialLink::Pacing pacing; // frames as in use, a shorter run-up
+    pacing.steadyAfterMs = 200;
+    pacing.answerWaitMs = 300;
+    link.setPacing(pacing);
+    sim.setSetting(Field::TIME, "27");
+    sim.setOutput(2, true);
+
+    // Value prints, modem lines and SMS logs, one write of up to 115 bytes every 10 ms.
+    sim.flood(qint64(1) << 40, 115, 10);
+    QTRY_VERIFY(link.isReadingPaused());
+    m_desk->showPage(Desk::ControlPanel);
+    QTRY_COMPARE(m_desk->find<QLineEdit>("EdTime1")->text(), "27");
+    QTRY_COMPARE(tableTexts(), expectedTableTexts());
+    QVERIFY(m_desk->find<QCheckBox>("CheckOUTItem2")->isChecked());
+
+    // Later, with the talk read in frames again, another reading is asked for and shown.
+    QTRY_VERIFY(link.isReadingPaused());
+    sim.setOutput(2, false);
+    m_desk->press("odswiez");
+    QTRY_VERIFY(!m_desk->find<QCheckBox>("CheckOUTItem2")->isChecked());
+    sim.flood(0);
+    QVERIFY(sim.floodRemaining() == 0);
 }
 
 void TestScenarios::editPhoneNumber_data()
