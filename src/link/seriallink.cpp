@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <poll.h>
+#include <sys/ioctl.h>
 
 SerialLink::SerialLink(QObject *parent) : QObject(parent)
 {
@@ -14,7 +15,7 @@ SerialLink::SerialLink(QObject *parent) : QObject(parent)
     connect(&m_port, &QSerialPort::errorOccurred, this, &SerialLink::onError);
     m_paceTimer.setSingleShot(true);
     m_paceTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_paceTimer, &QTimer::timeout, this, &SerialLink::resumeReading);
+    connect(&m_paceTimer, &QTimer::timeout, this, &SerialLink::endPause);
 }
 
 SerialLink::~SerialLink()
@@ -134,6 +135,21 @@ void SerialLink::paceAfter(qint64 delivered)
         return;
     m_readNotifier->setEnabled(false);
     m_paceTimer.start(m_pacing.frameMs);
+}
+
+void SerialLink::endPause()
+{
+    // What came during the pause is read in the timer's own wake-up; switching the notifier on
+    // first would cost another pass of the event loop before the same read. The delivery may
+    // start the next pause; a frame that brought nothing ends the paced reading.
+    int waiting = 0;
+    if (m_readNotifier && m_port.isOpen() &&
+        ::ioctl(int(m_port.handle()), FIONREAD, &waiting) == 0 && waiting > 0) {
+        m_port.waitForReadyRead(0);
+        if (isReadingPaused())
+            return;
+    }
+    resumeReading();
 }
 
 void SerialLink::resumeReading()

@@ -88,6 +88,7 @@ signals:
 private:
     void deliver();
     void paceAfter(qint64 delivered);
+    void endPause();
     void resumeReading();
     void onError(QSerialPort::SerialPortError error);
     void onWake();
