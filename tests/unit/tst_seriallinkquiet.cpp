@@ -101,6 +101,12 @@ private slots:
 
         QTRY_COMPARE_WITH_TIMEOUT(line.all(), QByteArray("ABC\r\n"), 10000);
         QCOMPARE(line.chunks, (QList<QByteArray>{"A", "BC\r\n"}));
+
+        // The talk stops: the frame after it finds nothing, and nothing is left ticking.
+        QTRY_COMPARE_WITH_TIMEOUT(runningTimers(line.link), 0, 10000);
+        QVERIFY(!line.link.isReadingPaused());
+        line.pty.write("D");
+        QTRY_COMPARE(line.all(), QByteArray("ABC\r\nD"));
     }
 
     // Replies answer our commands and are recognised only where a chunk ends: a send ends a
