@@ -13,10 +13,10 @@
 // each time it draws; a tile is drawn by Qt once and then only copied, so it looks exactly as
 // Qt draws that glyph at that place.
 //
-// Qt's FreeType engine places glyphs at quarter pixels across, whole pixels down; RowPainter
-// picks the phase as Qt does. Tiles are
-// kept for the glyphs actually used, a few hundred in practice; a text that needs more than
-// kMaxTiles (or the number given) starts over with an empty set rather than grow without bound.
+// Qt's FreeType engine places glyphs at quarter pixels across and whole pixels down;
+// RowPainter picks a glyph's phase as Qt does. Tiles are kept for the glyphs actually used, a
+// few hundred in practice; a text that needs more than kMaxTiles (or the number given) starts
+// over with an empty set rather than grow without bound.
 class GlyphTiles
 {
 public:
@@ -38,10 +38,10 @@ public:
         qsizetype first = 0;
     };
 
-    // What the tiles are drawn with: the font, the colours, the baseline's distance from the
-    // row's top (in logical pixels) and the device pixel ratio. Any change drops every tile.
     explicit GlyphTiles(int maxTiles = kMaxTiles) : m_maxTiles(maxTiles) {}
 
+    // What the tiles are drawn with: the font, the colours, the baseline's distance from the
+    // row's top (in logical pixels) and the device pixel ratio. Any change drops every tile.
     void setStyle(const QRawFont &font, const QColor &text, const QColor &background, qreal ascent,
                   qreal devicePixelRatio);
 

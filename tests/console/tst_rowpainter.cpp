@@ -24,6 +24,7 @@ struct Glyph
 {
     quint32 index;
     qreal x;
+    qreal advance;
 };
 
 // The glyphs of a text from startX on, each at the previous one's advance; a tab leaves a gap
@@ -41,24 +42,25 @@ std::vector<Glyph> layOut(const QRawFont &font, const QString &text, qreal start
             x += tab;
             continue;
         }
-        glyphs.push_back({indexes[i], x});
+        glyphs.push_back({indexes[i], x, advances[i].x()});
         x += advances[i].x();
     }
     return glyphs;
 }
 
-QImage blankRow(int lineHeight)
+QImage blankRow(int lineHeight, int ratio = 1)
 {
-    QImage image(kWidth, lineHeight, QImage::Format_RGB32);
+    QImage image(kWidth * ratio, lineHeight * ratio, QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
     image.fill(kBackground);
     return image;
 }
 
 // The row as Qt's own glyph run draws it.
 QImage drawnByQt(const QRawFont &font, const std::vector<Glyph> &glyphs, qreal ascent,
-                 int lineHeight)
+                 int lineHeight, int ratio = 1)
 {
-    QImage image = blankRow(lineHeight);
+    QImage image = blankRow(lineHeight, ratio);
     QVector<quint32> indexes;
     QVector<QPointF> positions;
     for (const Glyph &glyph : glyphs) {
@@ -129,31 +131,40 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<qreal>("startX");
         QTest::addColumn<qreal>("fromX");
+        QTest::addColumn<int>("ratio");
 
         const QString reply = QStringLiteral("+CSQ: 21,0 OK RX 12:00:01 temp=23.5C hum=41% "
                                              "[wWmM] {iIlL1|} \"quoted\" ~^_");
-        QTest::newRow("ascii from the margin") << reply << qreal(4) << qreal(0);
-        QTest::newRow("ascii at quarter-pixel phases") << reply << qreal(4.37) << qreal(0);
-        QTest::newRow("ascii past the right edge") << reply + reply << qreal(4) << qreal(0);
-        QTest::newRow("ascii left of the edge") << reply << qreal(-12.6) << qreal(0);
-        QTest::newRow("polish letters")
-            << QStringLiteral("Zażółć gęślą jaźń ŻÓŁW Śląsk Łódź ĄĘĆŃŹ") << qreal(4.1) << qreal(0);
+        const QString polish = QStringLiteral("Zażółć gęślą jaźń ŻÓŁW Śląsk Łódź ĄĘĆŃŹ");
+        QTest::newRow("ascii from the margin") << reply << qreal(4) << qreal(0) << 1;
+        QTest::newRow("ascii at quarter-pixel phases") << reply << qreal(4.37) << qreal(0) << 1;
+        QTest::newRow("ascii a 64th short of whole pixels")
+            << reply << qreal(4.99) << qreal(0) << 1;
+        QTest::newRow("ascii past the right edge") << reply + reply << qreal(4) << qreal(0) << 1;
+        QTest::newRow("ascii left of the edge") << reply << qreal(-12.6) << qreal(0) << 1;
+        QTest::newRow("polish letters") << polish << qreal(4.1) << qreal(0) << 1;
         QTest::newRow("tab leaves a gap")
-            << QStringLiteral("ST=1\tAI1=2.50\tDO=0101") << qreal(4) << qreal(0);
-        QTest::newRow("open row redrawn from inside a word") << reply << qreal(4) << qreal(151.6);
-        QTest::newRow("open row redrawn from its end") << reply << qreal(4) << qreal(300);
+            << QStringLiteral("ST=1\tAI1=2.50\tDO=0101") << qreal(4) << qreal(0) << 1;
+        QTest::newRow("open row redrawn from inside a word")
+            << reply << qreal(4) << qreal(151.6) << 1;
+        QTest::newRow("open row redrawn from its end") << reply << qreal(4) << qreal(300) << 1;
+        QTest::newRow("ascii at pixel ratio 2") << reply << qreal(4.37) << qreal(0) << 2;
+        QTest::newRow("polish letters at pixel ratio 2") << polish << qreal(4.1) << qreal(0) << 2;
+        QTest::newRow("open row redrawn at pixel ratio 2")
+            << reply << qreal(4.2) << qreal(151.6) << 2;
     }
     void rowLooksAsQtDrawsIt()
     {
         QFETCH(QString, text);
         QFETCH(qreal, startX);
         QFETCH(qreal, fromX);
+        QFETCH(int, ratio);
         const std::vector<Glyph> glyphs = layOut(m_font, text, startX);
-        const QImage expected = drawnByQt(m_font, glyphs, m_ascent, m_lineHeight);
+        const QImage expected = drawnByQt(m_font, glyphs, m_ascent, m_lineHeight, ratio);
 
         RowPainter rows;
-        QVERIFY(rows.setStyle(m_font, kText, kBackground, m_ascent, m_lineHeight, 1));
-        QImage image = blankRow(m_lineHeight);
+        QVERIFY(rows.setStyle(m_font, kText, kBackground, m_ascent, m_lineHeight, ratio));
+        QImage image = blankRow(m_lineHeight, ratio);
         QPainter painter(&image);
         rows.begin(kWidth);
         for (const Glyph &glyph : glyphs)
@@ -161,24 +172,25 @@ private slots:
         rows.finish(painter, QPoint(0, 0), 0);
         if (fromX > 0) {
             // As the console redraws its open row: background from fromX on, then the glyphs
-            // that may reach it; the pixels left of it stay.
-            painter.fillRect(QRectF(std::floor(fromX), 0, kWidth, m_lineHeight), kBackground);
-            const qreal slack = 2 * m_font.averageCharWidth() * 2;
+            // that end less than two wide characters before it; the pixels left of it stay.
+            const QRectF redrawn(std::floor(fromX), 0, kWidth, m_lineHeight);
+            painter.fillRect(redrawn, kBackground);
+            const qreal skipBefore = fromX - 2 * layOut(m_font, QStringLiteral("W"), 0)[0].advance;
             rows.begin(kWidth);
             for (const Glyph &glyph : glyphs) {
-                if (glyph.x >= fromX - slack)
+                if (glyph.x + glyph.advance >= skipBefore)
                     QVERIFY(rows.addGlyph(glyph.index, glyph.x));
             }
-            painter.setClipRect(QRectF(std::floor(fromX), 0, kWidth, m_lineHeight));
+            painter.setClipRect(redrawn);
             rows.finish(painter, QPoint(0, 0), fromX);
         }
         painter.end();
 
         const auto [pixels, largest] = difference(image, expected);
         const int ink = inkPixels(expected);
-        QVERIFY(ink > 50);
+        QVERIFY(ink > 50 * ratio * ratio);
         // Only where two glyphs' fringes share a pixel, and by little there.
-        QVERIFY2(pixels * 20 <= ink,
+        QVERIFY2(pixels * 50 <= ink,
                  qPrintable(QStringLiteral("%1 of %2 ink pixels differ").arg(pixels).arg(ink)));
         QVERIFY2(largest <= 40, qPrintable(QStringLiteral("by up to %1").arg(largest)));
     }
