@@ -257,7 +257,11 @@ private slots:
         GlyphTiles tiles;
         tiles.setStyle(m_font, kText, kBackground, m_ascent, 1);
         QCOMPARE(tiles.glyphFor(U'\uE000'), 0u);
-        QCOMPARE(tiles.glyphFor(U'\U0001F600'), m_font.supportsCharacter(U'\U0001F600') ? 1u : 0u);
+        // Beyond the characters kept in a table, and beyond 16 bits.
+        QCOMPARE(tiles.glyphFor(U'\U0001F600') != 0, m_font.supportsCharacter(uint(0x1F600)));
+        QCOMPARE(tiles.glyphFor(U'\u20AC'),
+                 m_font.glyphIndexesForString(QStringLiteral("\u20AC")).value(0));
+        QVERIFY(tiles.glyphFor(U'\u20AC') != 0);
         QVERIFY(tiles.glyphFor(U'ż') != 0);
         QCOMPARE(tiles.glyphFor(U'ż'), m_font.glyphIndexesForString(QStringLiteral("ż")).value(0));
     }
