@@ -402,6 +402,9 @@ void ConsoleView::paintEvent(QPaintEvent *event)
 
     if (textSize() == 0)
         return;
+    m_tilesUsable = m_rowPainter.setStyle(m_rawFont, palette.color(QPalette::Text),
+                                          palette.color(QPalette::Base), m_ascent, m_lineHeight,
+                                          painter.device()->devicePixelRatio());
 
     // Only the rows the paint covers: after a scroll that is the few new ones.
     const QRect area = event->rect();
@@ -417,6 +420,8 @@ void ConsoleView::paintEvent(QPaintEvent *event)
 
 void ConsoleView::drawRow(QPainter &painter, qint64 row, qreal y, qreal fromX) const
 {
+    if (drawRowFromTiles(painter, row, int(y), fromX))
+        return;
     const QPalette &palette = viewport()->palette();
     const char *data = textData();
     const qint64 start = m_layout.rowStart(row);
@@ -490,6 +495,37 @@ void ConsoleView::drawRow(QPainter &painter, qint64 row, qreal y, qreal fromX) c
     if (contentEnd < rowEnd(row) && selStart <= contentEnd && selEnd > contentEnd)
         painter.fillRect(QRectF(x, y, m_layout.advance(' '), m_lineHeight),
                          palette.color(QPalette::Highlight));
+}
+
+bool ConsoleView::drawRowFromTiles(QPainter &painter, qint64 row, int y, qreal fromX) const
+{
+    const qint64 start = m_layout.rowStart(row);
+    // The selection's highlight, the line break's box included, is drawn by drawRow only.
+    if (!m_tilesUsable ||
+        (hasSelection() && selectionStart() < rowEnd(row) && selectionEnd() > start))
+        return false;
+    const char *data = textData();
+    const qint64 contentEnd = rowContentEnd(row);
+    const qreal left = kMargin;
+    const qreal skipBefore = fromX - 2 * m_layout.advance('W');
+
+    m_rowPainter.begin(viewport()->width());
+    GlyphTiles &tiles = m_rowPainter.tiles();
+    qreal x = left;
+    for (qint64 offset = start; offset < contentEnd;) {
+        char32_t cp;
+        offset += LineLayout::decodeShown(data + offset, data + contentEnd, &cp);
+        const qreal advance = cp == '\t' ? LineLayout::tabAdvance(x - left) : m_layout.advance(cp);
+        if (cp != '\t' && x + advance >= skipBefore) {
+            // A character the font lacks (glyph 0) needs Qt's font fallback.
+            const quint32 glyph = tiles.glyphFor(cp);
+            if (glyph == 0 || !m_rowPainter.addGlyph(glyph, x))
+                return false;
+        }
+        x += advance;
+    }
+    m_rowPainter.finish(painter, QPoint(0, y), fromX);
+    return true;
 }
 
 void ConsoleView::drawRun(QPainter &painter, const QPointF &origin, const QString &run,

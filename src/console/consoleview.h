@@ -1,6 +1,7 @@
 #pragma once
 
 #include "linelayout.h"
+#include "rowpainter.h"
 
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
@@ -127,6 +128,9 @@ private:
     QString textOf(qint64 from, qint64 to) const;
     // Draws a row's characters from those that reach fromX on.
     void drawRow(QPainter &painter, qint64 row, qreal y, qreal fromX) const;
+    // The same from glyph tiles with one image blit, for a row in the text colour with no
+    // selection in it; false when the row needs the general path above.
+    bool drawRowFromTiles(QPainter &painter, qint64 row, int y, qreal fromX) const;
     void drawRun(QPainter &painter, const QPointF &origin, const QString &run,
                  const std::vector<QPointF> &positions) const;
 
@@ -134,6 +138,8 @@ private:
     LineLayout m_layout;
     QRawFont m_rawFont;
     mutable std::vector<quint32> m_glyphs;
+    mutable RowPainter m_rowPainter;
+    mutable bool m_tilesUsable = false; // for the paint under way
     int m_lineHeight = 13;
     qreal m_ascent = 10;
 

@@ -136,6 +136,89 @@ private slots:
         QTRY_COMPARE(count(green), 0);
     }
 
+    // Rows drawn before a change of colours or font must not leave their look to the rows
+    // drawn after it.
+    void rowsTakeTheViewsColours_data()
+    {
+        QTest::addColumn<QColor>("base");
+        QTest::addColumn<QColor>("text");
+        QTest::newRow("green on black, as it starts") << QColor(Qt::black) << QColor(0, 128, 0);
+        QTest::newRow("yellow on black") << QColor(Qt::black) << QColor(Qt::yellow);
+        QTest::newRow("black on white") << QColor(Qt::white) << QColor(Qt::black);
+        QTest::newRow("white on dark blue") << QColor(0, 0, 96) << QColor(Qt::white);
+    }
+    void rowsTakeTheViewsColours()
+    {
+        QFETCH(QColor, base);
+        QFETCH(QColor, text);
+        const QByteArray reply = "+CSQ: 21,0 OK lIlI1|HhMmWw Zażółć gęślą jaźń";
+        feed({reply + "\r\n" + reply});
+        auto image = [this] {
+            return m_view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        image(); // painted once in the colours it starts with
+
+        QPalette palette = m_view->viewport()->palette();
+        palette.setColor(QPalette::Base, base);
+        palette.setColor(QPalette::Text, text);
+        m_view->viewport()->setPalette(palette);
+        const QImage shown = image();
+
+        // Every pixel lies between the background and the text colour, and glyph stems show
+        // the text colour itself.
+        auto between = [](int value, int a, int b) {
+            return value >= std::min(a, b) - 2 && value <= std::max(a, b) + 2;
+        };
+        int textPixels = 0;
+        int strayPixels = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const QColor c = QColor(shown.pixel(x, y));
+                if (std::abs(c.red() - text.red()) <= 24 &&
+                    std::abs(c.green() - text.green()) <= 24 &&
+                    std::abs(c.blue() - text.blue()) <= 24)
+                    ++textPixels;
+                if (!between(c.red(), base.red(), text.red()) ||
+                    !between(c.green(), base.green(), text.green()) ||
+                    !between(c.blue(), base.blue(), text.blue()))
+                    ++strayPixels;
+            }
+        }
+        QVERIFY(textPixels > 20);
+        QCOMPARE(strayPixels, 0);
+    }
+
+    void rowsTakeTheViewsFont()
+    {
+        feed({"HHHH\r\n"});
+        const int lineHeight = int(std::ceil(QFontMetricsF(m_view->font()).lineSpacing()));
+        // The rows of a text row that hold ink.
+        auto inkHeight = [this] {
+            const QImage image =
+                m_view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            int top = image.height();
+            int bottom = -1;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width() / 2; ++x) {
+                    if (image.pixel(x, y) != qRgb(0, 0, 0)) {
+                        top = std::min(top, y);
+                        bottom = std::max(bottom, y);
+                    }
+                }
+            }
+            return bottom - top + 1;
+        };
+        const int small = inkHeight();
+        QVERIFY(small > 0 && small <= lineHeight);
+
+        QFont font = m_view->font();
+        font.setPixelSize(font.pixelSize() * 2);
+        m_view->setFont(font);
+        const int large = inkHeight();
+        QVERIFY2(large >= 2 * small - 2,
+                 qPrintable(QStringLiteral("%1 px high, was %2").arg(large).arg(small)));
+    }
+
     // Random bytes, heavy in line breaks and broken UTF-8, in random chunks: select all gives
     // what Qt's own decoder makes of the whole buffer.
     void selectAllMatchesDecodedBuffer()
