@@ -32,8 +32,9 @@ void LineLayout::setFont(const QFont &font)
     m_ascii['\t'] = 0; // depends on the position: tabAdvance()
     for (int c = 0; c < 256; ++c)
         m_plainAdvance[c] = c < 128 ? m_ascii[c] : -1;
-    for (char c : {'\n', '\r', ' ', '\t'})
+    for (char c : {'\n', '\r', '\t'})
         m_plainAdvance[uchar(c)] = -1;
+    m_plainAdvance[uchar(' ')] = m_ascii[' '];
     m_twoByte.assign(0x800, -1);
     m_other.clear();
     clear();
@@ -176,21 +177,32 @@ void LineLayout::update(QByteArrayView text)
         // row has room for them, and blanks, which always fit (they hang at a wrap). It
         // takes exactly the steps the general case below would take for these bytes.
         const qint64 runEnd = std::min(size, rowStart + kMaxRowBytes);
-        while (pos < runEnd) {
-            const uchar c = uchar(data[pos]);
-            const qint32 a = m_plainAdvance[c];
-            if (a >= 0) {
-                if (rowWidth + a > width)
+        // Blanks take the same steps as other characters, with a select instead of a branch
+        // that text with words between blanks would mispredict every few bytes. The row's
+        // width up to the last blank is summed once the run ends.
+        {
+            const char *const runStart = data + pos;
+            const char *p = runStart;
+            const char *const end = data + runEnd;
+            const char *blankEnd = nullptr;
+            while (p < end) {
+                const uchar c = uchar(*p);
+                const qint32 a = m_plainAdvance[c];
+                if (a < 0)
+                    break;
+                const bool blank = c == ' ';
+                if (rowWidth + a > width && !blank)
                     break;
                 rowWidth += a;
-                ++pos;
-            } else if (c == ' ') {
-                rowWidth += m_ascii[' '];
-                ++pos;
-                lastBreak = pos;
+                ++p;
+                blankEnd = blank ? p : blankEnd;
+            }
+            pos = p - data;
+            if (blankEnd) {
+                lastBreak = blankEnd - data;
                 widthAtBreak = rowWidth;
-            } else {
-                break;
+                for (const char *q = blankEnd; q < p; ++q)
+                    widthAtBreak -= m_plainAdvance[uchar(*q)];
             }
         }
         if (pos == size)
