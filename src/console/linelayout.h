@@ -85,9 +85,8 @@ private:
     QFont m_font;
     QFontMetricsF m_metrics;
     std::array<qint32, 128> m_ascii{};
-    // The hot loop's table: the advance of a byte that is a whole character and no line break,
-    // with kBlankBit set for the blank (a wrap opportunity), -1 for every other byte.
-    static constexpr qint32 kBlankBit = qint32(1) << 30;
+    // The hot loop's table: the advance of a byte that is a whole character and no line break
+    // (the blank included; the loop tells it by its value), -1 for every other byte.
     std::array<qint32, 256> m_plainAdvance{};
     // Two-byte characters (Latin with diacritics, Greek, Cyrillic) in a table; -1 is unknown.
     mutable std::vector<qint32> m_twoByte;
