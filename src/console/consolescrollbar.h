@@ -2,6 +2,7 @@
 
 #include <QRect>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 
 #include <optional>
 
@@ -24,6 +25,8 @@ public:
 protected:
     void sliderChange(SliderChange change) override;
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     struct Look
@@ -38,6 +41,9 @@ private:
         }
     };
     Look look() const;
+    // The style option look() measures with: built once, then only its numbers follow the
+    // bar, until a new size or style needs it built again.
+    mutable std::optional<QStyleOptionSlider> m_option;
 
     // What the last paint drew; none before the first.
     std::optional<Look> m_painted;

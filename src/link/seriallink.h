@@ -45,7 +45,7 @@ class SerialLink : public QObject
 public:
     struct Pacing
     {
-        int frameMs = 25;         // how long reading waits after a small delivery
+        int frameMs = 30;         // how long reading waits after a small delivery
         int steadyAfterMs = 1000; // how long the talk must have gone on first
         int talkGapMs = 100;      // a silence this long ends the talk
         int answerWaitMs = 5000;  // after a send, every chunk as it comes
