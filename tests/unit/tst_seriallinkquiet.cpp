@@ -27,6 +27,17 @@ private:
             link.setPacing(pacing);
         }
         bool open() { return pty.open() && link.open(pty.slavePath()); }
+        // Opens the line, delivers "A", which starts a pause, and leaves `waiting` in the kernel.
+        bool openPausedWith(const QByteArray &waiting)
+        {
+            if (!open())
+                return false;
+            pty.write("A");
+            if (!QTest::qWaitFor([this] { return link.isReadingPaused(); }))
+                return false;
+            pty.write(waiting);
+            return QTest::qWaitFor([&] { return pty.unreadBytes() == waiting.size(); });
+        }
         QByteArray all() const { return chunks.join(); }
 
         static SerialLink::Pacing paced()
@@ -114,11 +125,7 @@ private slots:
     void sentLineIsAnsweredAsItComes()
     {
         PacedLine line;
-        QVERIFY(line.open());
-        line.pty.write("A");
-        QTRY_VERIFY(line.link.isReadingPaused());
-        line.pty.write("B");
-        QTRY_COMPARE(line.pty.unreadBytes(), 1);
+        QVERIFY(line.openPausedWith("B"));
 
         QVERIFY(line.link.send("setread\r"));
         QVERIFY(!line.link.isReadingPaused());
@@ -161,11 +168,7 @@ private slots:
     void closeDuringPauseKeepsWaitingBytes()
     {
         PacedLine line;
-        QVERIFY(line.open());
-        line.pty.write("A");
-        QTRY_VERIFY(line.link.isReadingPaused());
-        line.pty.write("BC");
-        QTRY_COMPARE(line.pty.unreadBytes(), 2);
+        QVERIFY(line.openPausedWith("BC"));
         line.link.close();
         QCOMPARE(line.all(), QByteArray("ABC"));
         QVERIFY(!line.link.isReadingPaused());
