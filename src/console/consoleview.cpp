@@ -64,7 +64,10 @@ ConsoleView::ConsoleView(QWidget *parent) : QAbstractScrollArea(parent), m_layou
     applyFont();
 
     m_syncTimer.setSingleShot(true);
-    connect(&m_syncTimer, &QTimer::timeout, this, &ConsoleView::sync);
+    connect(&m_syncTimer, &QTimer::timeout, this, [this] {
+        sync();
+        m_lastSyncByTimer = true;
+    });
     m_autoScrollTimer.setInterval(kAutoScrollIntervalMs);
     connect(&m_autoScrollTimer, &QTimer::timeout, this, &ConsoleView::autoScroll);
 
@@ -98,7 +101,10 @@ void ConsoleView::followEnd()
     m_followPending = true;
     // While text streams in, chunks come every few milliseconds: syncing with the chunk that
     // finds the last sync old enough saves the event loop a wake-up of its own for the timer.
-    if (!m_sinceSync.isValid() || m_sinceSync.elapsed() >= kFrameIntervalMs) {
+    // After a sync of the timer's the next request syncs at once as well: text that comes in
+    // frames of its own (the link paces a steady talk) is then shown with each frame rather
+    // than a timer's period behind it.
+    if (!m_sinceSync.isValid() || m_sinceSync.elapsed() >= kFrameIntervalMs || m_lastSyncByTimer) {
         m_syncTimer.stop();
         sync();
     } else {
@@ -188,6 +194,7 @@ void ConsoleView::scheduleSync()
 void ConsoleView::sync()
 {
     m_sinceSync.start();
+    m_lastSyncByTimer = false;
     // While the user drags a selection the view stays put; the release catches up.
     if (m_followPending && !m_selecting) {
         m_followPending = false;

@@ -147,6 +147,8 @@ private:
     bool m_followPending = false;
     QTimer m_syncTimer;
     QElapsedTimer m_sinceSync;
+    // The last sync came from the timer, between two follow requests.
+    bool m_lastSyncByTimer = false;
     // What the screen holds since the last sync or full paint: rows before the last of these
     // rows are drawn as they stand and never change; m_shownTop is the top row then.
     qint64 m_shownRows = 0;

@@ -316,6 +316,21 @@ private slots:
         QVERIFY(m_view->firstVisibleRow() + visible >= m_view->rowCount() - 1);
     }
 
+    // Text that comes in frames of its own (the link paces a steady talk) is shown with each
+    // frame: once the timer has caught up with a burst, the next change scrolls at once.
+    void changeAfterTimersSyncShowsAtOnce()
+    {
+        const auto atEnd = [this] {
+            return m_view->firstVisibleRow() == m_view->rowCount() - m_view->pageRows();
+        };
+        for (int i = 0; i < 40; ++i)
+            feed({QByteArray::number(i) + "\r\n"});
+        QVERIFY(QTest::qWaitFor(atEnd));
+        feed({"next\r\n"});
+        QVERIFY(atEnd()); // no event processed in between
+        QCOMPARE(m_view->rowText(m_view->rowCount() - 2), QStringLiteral("next"));
+    }
+
     void resizeRewraps()
     {
         QByteArray text;
