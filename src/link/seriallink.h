@@ -33,7 +33,7 @@
 // chunks a second, and every chunk wakes the program, runs the scanner and asks for a repaint.
 // Once such talk has gone on for a while, the link stops reading for the rest of a display
 // frame after each small delivery, and what arrived meanwhile (it waits in the kernel's
-// buffer) goes out as one chunk: some forty wake-ups a second, and each delivered chunk is
+// buffer) goes out as one chunk: some thirty wake-ups a second, and each delivered chunk is
 // painted at once. A reply is recognised only when it ends a chunk, and replies answer our
 // commands, so for a while after every send, and at the start of any talk, each chunk is
 // delivered as it comes, exactly as without pacing; a send also ends a pause at once. A big
