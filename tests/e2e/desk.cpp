@@ -3,8 +3,10 @@
 #include "person.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QComboBox>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
@@ -120,6 +122,14 @@ QString Desk::cell(int column, int row) const
 {
     const QTableWidgetItem *item = find<QTableWidget>("StringGrid1")->item(row, column);
     return item ? item->text() : QString();
+}
+
+void Desk::noAutomaticReconnection()
+{
+    auto *item = find<QAction>("MenuAutoReconnect");
+    if (item->isChecked())
+        Person::chooseMenuItem(m_window->menuBar(), item);
+    QVERIFY(!item->isChecked());
 }
 
 void Desk::logIn()

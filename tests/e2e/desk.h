@@ -81,6 +81,11 @@ public:
     // the port closed, the guard opens it, the controller answers with its code prompt and
     // the tool asks for the code. Returns with the controller unlocked and its greeting read.
     void logIn();
+    // Unticks "Łącz ponownie automatycznie" in the menu, for tests whose controller hangs up
+    // and that do not wait for the tool to connect again by itself: pseudo-terminal names are
+    // reused at once, by the next desk or by a test running alongside, and the tool would
+    // otherwise reconnect to whichever line got the old name.
+    void noAutomaticReconnection();
 
 private:
     std::unique_ptr<SimController> m_sim;

@@ -217,6 +217,7 @@ void TestFaults::droppedLineClosesPortOnce()
     options.chunkMaxBytes = maxBytes;
     options.chunkMaxDelayMs = maxBytes ? 2 : 0;
     QVERIFY(startDesk(options));
+    m_desk->noAutomaticReconnection();
     SimController &sim = m_desk->sim();
     QSignalSpy dropped(&sim, &SimController::lineDropped);
 

@@ -339,6 +339,7 @@ void TestProfileMenu::controllerThatStopsAnsweringIsLeftAtTheLastConfirmedLine()
     SimOptions options = Desk::quietOptions();
     options.dropAfterCommands = 4;
     Desk &desk = startDesk(options);
+    desk.noAutomaticReconnection();
     const ControllerState before = stateOf(desk.sim());
     QStringList previewLines;
     expectFile();
