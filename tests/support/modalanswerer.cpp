@@ -9,6 +9,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTest>
 
 ModalAnswerer::ModalAnswerer()
 {
@@ -48,11 +49,28 @@ void ModalAnswerer::poll()
                        });
 }
 
+namespace {
+
+// A dialog of another kind than the answer expects fails the test and is closed, so that the
+// test goes on to its own checks instead of crashing or waiting for ever.
+void wrongKind(QWidget *modal, const char *expected)
+{
+    const QString text =
+        QStringLiteral("%1 was expected, not %2 \"%3\"")
+            .arg(QLatin1String(expected), QLatin1String(modal->metaObject()->className()),
+                 modal->windowTitle());
+    QTest::qFail(qPrintable(text), __FILE__, __LINE__);
+    modal->close();
+}
+
+} // namespace
+
 ModalAnswerer::Answer ModalAnswerer::button(int standardButton)
 {
     return [standardButton](QWidget *modal) {
         auto *box = qobject_cast<QMessageBox *>(modal);
-        Q_ASSERT(box);
+        if (!box)
+            return wrongKind(modal, "a message box");
         Person::click(box->button(QMessageBox::StandardButton(standardButton)));
     };
 }
@@ -61,7 +79,8 @@ ModalAnswerer::Answer ModalAnswerer::input(const QString &text)
 {
     return [text](QWidget *modal) {
         auto *dialog = qobject_cast<QInputDialog *>(modal);
-        Q_ASSERT(dialog);
+        if (!dialog)
+            return wrongKind(modal, "an input dialog");
         // The dialog opens with its field focused and the preset selected.
         Person::retype(text, dialog->windowHandle());
         Person::key(Qt::Key_Return, {}, dialog->windowHandle());
@@ -77,7 +96,8 @@ ModalAnswerer::Answer ModalAnswerer::saveAs(const QString &path)
 {
     return [path](QWidget *modal) {
         auto *dialog = qobject_cast<QFileDialog *>(modal);
-        Q_ASSERT(dialog);
+        if (!dialog)
+            return wrongKind(modal, "a file dialog");
         // The file name field has the focus. Completion may open its list while the path is
         // typed; Escape closes that list before Return saves.
         Person::retype(path, dialog->windowHandle());
