@@ -103,10 +103,6 @@ private:
     void updateAll();
     // Notes what the screen holds once the updates asked for are painted.
     void noteShown();
-    // Walks a row's characters, line break left out: visit(offset, cp, x, advance) for each,
-    // x in viewport coordinates; a visit that returns false ends the walk. Returns x after the
-    // last character visited.
-    template <typename Visit> qreal walkRow(qint64 row, Visit visit) const;
     // Where a row's characters end, in viewport coordinates.
     qreal rowContentRight(qint64 row) const;
     // Top of a row in viewport coordinates.
