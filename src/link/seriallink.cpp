@@ -6,14 +6,15 @@
 #include <QAbstractEventDispatcher>
 
 #include <algorithm>
+#include <cerrno>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <unistd.h>
 
 SerialLink::SerialLink(QObject *parent) : QObject(parent)
 {
     connect(&m_port, &QSerialPort::readyRead, this, &SerialLink::deliver);
     connect(&m_port, &QSerialPort::errorOccurred, this, &SerialLink::onError);
-    m_paceTimer.setSingleShot(true);
     m_paceTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_paceTimer, &QTimer::timeout, this, &SerialLink::endPause);
 }
@@ -63,17 +64,11 @@ void SerialLink::close()
     if (!m_port.isOpen())
         return;
     // Whatever already arrived belongs to the console, even when the user closes the port:
-    // bytes a pause left in the kernel's buffer too.
-    if (isReadingPaused()) {
-        resumeReading();
-        const bool delivering = m_delivering;
-        m_delivering = true; // taken below, with the rest
-        m_port.waitForReadyRead(0);
-        m_delivering = delivering;
-    }
-    const QByteArray rest = m_port.readAll();
-    if (!rest.isEmpty())
-        m_held.append(rest);
+    // bytes a pause left in the kernel's buffer too, which came after the port's own.
+    if (m_port.bytesAvailable() > 0)
+        m_held.append(m_port.readAll());
+    if (isReadingPaused())
+        takeWaiting();
     disconnect(m_wakeWatch);
     m_paceTimer.stop();
     m_port.close();
@@ -130,26 +125,50 @@ void SerialLink::paceAfter(qint64 delivered)
     m_lastDelivery.start();
     const bool steady = m_talkStart.elapsed() >= m_pacing.steadyAfterMs;
     const bool answerAwaited = m_lastSend.isValid() && m_lastSend.elapsed() < m_pacing.answerWaitMs;
-    if (!m_port.isOpen() || !m_readNotifier || !m_readNotifier->isEnabled() ||
-        delivered >= m_pacing.smallChunk || !steady || answerAwaited)
+    if (!m_port.isOpen() || !m_readNotifier || delivered >= m_pacing.smallChunk || !steady ||
+        answerAwaited) {
+        resumeReading();
         return;
-    m_readNotifier->setEnabled(false);
-    m_paceTimer.start(m_pacing.frameMs);
+    }
+    // The frames follow one another on the running timer: the notifier stays off, and the
+    // event loop's set of descriptors stays as it is, for as long as the talk goes on.
+    if (m_readNotifier->isEnabled())
+        m_readNotifier->setEnabled(false);
+    if (!m_paceTimer.isActive())
+        m_paceTimer.start(m_pacing.frameMs);
 }
 
 void SerialLink::endPause()
 {
-    // What came during the pause is read in the timer's own wake-up; switching the notifier on
-    // first would cost another pass of the event loop before the same read. The delivery may
-    // start the next pause; a frame that brought nothing ends the paced reading.
-    int waiting = 0;
-    if (m_readNotifier && m_port.isOpen() &&
-        ::ioctl(int(m_port.handle()), FIONREAD, &waiting) == 0 && waiting > 0) {
-        m_port.waitForReadyRead(0);
-        if (isReadingPaused())
-            return;
+    // What came during the frame is read here, in the timer's own wake-up, straight from the
+    // descriptor: reading through the port would switch its notifier on again. The delivery
+    // keeps the frames going, or ends them; a frame that brought nothing ends them. During a
+    // delivery (a handler's dialog runs the event loop) the port reads on, as without pacing,
+    // and what piles up goes out as one chunk when the handler returns.
+    if (!m_delivering && m_port.isOpen() && m_readNotifier && takeWaiting()) {
+        deliver();
+        return;
     }
     resumeReading();
+}
+
+bool SerialLink::takeWaiting()
+{
+    const int fd = int(m_port.handle());
+    int waiting = 0;
+    if (fd < 0 || ::ioctl(fd, FIONREAD, &waiting) != 0 || waiting <= 0)
+        return false;
+    QByteArray chunk(waiting, Qt::Uninitialized);
+    ssize_t got;
+    do {
+        got = ::read(fd, chunk.data(), size_t(waiting));
+    } while (got < 0 && errno == EINTR);
+    // An error is left to the port: with its notifier on again it reads, fails and reports.
+    if (got <= 0)
+        return false;
+    chunk.truncate(qsizetype(got));
+    m_held.append(chunk);
+    return true;
 }
 
 void SerialLink::resumeReading()

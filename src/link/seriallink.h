@@ -31,10 +31,10 @@
 //
 // Pacing: a controller at 115200 baud that talks on its own all day arrives as a hundred small
 // chunks a second, and every chunk wakes the program, runs the scanner and asks for a repaint.
-// Once such talk has gone on for a while, the link stops reading for the rest of a display
-// frame after each small delivery, and what arrived meanwhile (it waits in the kernel's
-// buffer) goes out as one chunk: some thirty wake-ups a second, and each delivered chunk is
-// painted at once. A reply is recognised only when it ends a chunk, and replies answer our
+// Once such talk has gone on for a while, the link reads in display frames: the bytes wait in
+// the kernel's buffer, and what came during a frame goes out as one chunk at its end, while
+// small chunks keep coming: some thirty wake-ups a second, and each delivered chunk is painted
+// at once. A reply is recognised only when it ends a chunk, and replies answer our
 // commands, so for a while after every send, and at the start of any talk, each chunk is
 // delivered as it comes, exactly as without pacing; a send also ends a pause at once. A big
 // chunk (a flood, or bytes that piled up while a dialog was open) never starts a pause.
@@ -45,7 +45,7 @@ class SerialLink : public QObject
 public:
     struct Pacing
     {
-        int frameMs = 30;         // how long reading waits after a small delivery
+        int frameMs = 30;         // how long the bytes of a frame wait in the kernel
         int steadyAfterMs = 1000; // how long the talk must have gone on first
         int talkGapMs = 100;      // a silence this long ends the talk
         int answerWaitMs = 5000;  // after a send, every chunk as it comes
@@ -77,7 +77,7 @@ public:
     QString writeError() const { return m_writeError; }
 
     void setPacing(const Pacing &pacing) { m_pacing = pacing; }
-    // True while reading waits out a frame after a small delivery.
+    // True while reading goes by frames: the bytes wait in the kernel for the frame's end.
     bool isReadingPaused() const { return m_paceTimer.isActive(); }
 
 signals:
@@ -89,6 +89,8 @@ private:
     void deliver();
     void paceAfter(qint64 delivered);
     void endPause();
+    // Reads what waits in the kernel into m_held; false when nothing could be read.
+    bool takeWaiting();
     void resumeReading();
     void onError(QSerialPort::SerialPortError error);
     void onWake();
@@ -115,7 +117,8 @@ private:
     bool m_writeFailureQueued = false;
     bool m_sending = false;
     QString m_writeError;
-    // Bytes taken out of the port when it had to be closed in the middle of a delivery.
+    // Bytes taken out of the port or the kernel and not yet delivered: at the end of a frame,
+    // or when the port had to be closed in the middle of a delivery.
     QList<QByteArray> m_held;
 
     Pacing m_pacing;

@@ -113,11 +113,35 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(line.all(), QByteArray("ABC\r\n"), 10000);
         QCOMPARE(line.chunks, (QList<QByteArray>{"A", "BC\r\n"}));
 
+        // The next frame goes the same way.
+        QVERIFY(line.link.isReadingPaused());
+        line.pty.write("D");
+        QTRY_COMPARE(line.pty.unreadBytes(), 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(line.pty.unreadBytes(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(line.all(), QByteArray("ABC\r\nD"), 10000);
+        QCOMPARE(line.chunks.size(), 3);
+
         // The talk stops: the frame after it finds nothing, and nothing is left ticking.
         QTRY_COMPARE_WITH_TIMEOUT(runningTimers(line.link), 0, 10000);
         QVERIFY(!line.link.isReadingPaused());
-        line.pty.write("D");
-        QTRY_COMPARE(line.all(), QByteArray("ABC\r\nD"));
+        line.pty.write("E");
+        QTRY_COMPARE(line.all(), QByteArray("ABC\r\nDE"));
+    }
+
+    // A line that hangs up while its bytes wait out a frame is lost once, at the frame's end.
+    void hangUpDuringAPauseIsReported()
+    {
+        SerialLink::Pacing pacing = PacedLine::paced();
+        pacing.frameMs = 200;
+        PacedLine line(pacing);
+        QSignalSpy lost(&line.link, &SerialLink::deviceLost);
+        QVERIFY(line.openPausedWith(QByteArray()));
+        line.pty.hangUp();
+        QVERIFY(lost.wait(3000));
+        QCOMPARE(lost.count(), 1);
+        QVERIFY(!line.link.isOpen());
+        QVERIFY(!line.link.isReadingPaused());
     }
 
     // Replies answer our commands and are recognised only where a chunk ends: a send ends a
