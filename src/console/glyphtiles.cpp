@@ -48,7 +48,7 @@ void GlyphTiles::clear()
     m_pixels.clear();
 }
 
-const GlyphTiles::Tile &GlyphTiles::tile(quint32 glyph, int phase)
+const GlyphTiles::Tile &GlyphTiles::findOrRender(quint32 glyph, int phase)
 {
     const quint64 key = quint64(glyph) * kPhases + quint64(phase);
     if (m_table.empty())

@@ -51,13 +51,23 @@ public:
 
     // The tile of a glyph whose origin lies phase / kPhases of a device pixel right of a whole
     // pixel; drawn the first time it is asked for. Valid until the next call.
-    const Tile &tile(quint32 glyph, int phase);
+    const Tile &tile(quint32 glyph, int phase)
+    {
+        // The common case, a Latin glyph met before, without a call.
+        if (glyph < kTableGlyphs && !m_table.empty()) {
+            const int index = m_table[size_t(glyph) * kPhases + size_t(phase)];
+            if (index >= 0)
+                return m_tiles[size_t(index)];
+        }
+        return findOrRender(glyph, phase);
+    }
     const quint32 *pixels(const Tile &tile) const { return m_pixels.data() + tile.first; }
 
     int tileCount() const { return int(m_tiles.size()); }
     void clear();
 
 private:
+    const Tile &findOrRender(quint32 glyph, int phase);
     Tile render(quint32 glyph, int phase);
 
     int m_maxTiles;

@@ -59,7 +59,11 @@ void RowPainter::begin(int width)
             std::fill(line + i, line + count, m_background);
         }
     }
-    m_inkLeft = m_row.width();
+    m_bits = reinterpret_cast<QRgb *>(m_row.bits());
+    m_stride = m_row.bytesPerLine() / qsizetype(sizeof(QRgb));
+    m_width = m_row.width();
+    m_height = m_row.height();
+    m_inkLeft = m_width;
     m_inkRight = 0;
 }
 
@@ -79,26 +83,41 @@ bool RowPainter::addGlyph(quint32 glyph, qreal x)
     const GlyphTiles::Tile &tile = m_tiles.tile(glyph, phase);
     if (tile.width == 0)
         return true;
-    if (tile.top < 0 || tile.top + tile.height > m_row.height())
+    if (tile.top < 0 || tile.top + tile.height > m_height)
         return false;
     const int left = whole + tile.left;
     const int from = std::max(0, -left);
-    const int to = std::min(tile.width, m_row.width() - left);
+    const int to = std::min(tile.width, m_width - left);
     if (from >= to)
         return true;
     const quint32 *source = m_tiles.pixels(tile);
-    const qsizetype stride = m_row.bytesPerLine() / qsizetype(sizeof(QRgb));
-    auto *target = reinterpret_cast<QRgb *>(m_row.bits()) + tile.top * stride + left;
+    const qsizetype stride = m_stride;
+    QRgb *target = m_bits + tile.top * stride + left;
 #ifdef __SSE2__
     // Four pixels at a time where the whole stored row fits: its padding is background, which
-    // changes nothing.
-    if (from == 0 && left + tile.stride <= m_row.width()) {
-        for (int y = 0; y < tile.height; ++y) {
-            const auto *in = reinterpret_cast<const __m128i *>(source + y * tile.stride);
-            auto *out = reinterpret_cast<__m128i *>(target + y * stride);
-            for (int i = 0; i < tile.stride / 4; ++i) {
-                _mm_storeu_si128(out + i,
-                                 _mm_max_epu8(_mm_loadu_si128(out + i), _mm_loadu_si128(in + i)));
+    // changes nothing. Glyphs of a console font are one to three such groups wide.
+    if (from == 0 && left + tile.stride <= m_width) {
+        const auto combine = [](QRgb *out, const quint32 *in) {
+            auto *o = reinterpret_cast<__m128i *>(out);
+            _mm_storeu_si128(o, _mm_max_epu8(_mm_loadu_si128(o),
+                                             _mm_loadu_si128(reinterpret_cast<const __m128i *>(in))));
+        };
+        const int groups = tile.stride / 4;
+        for (int y = 0; y < tile.height; ++y, source += tile.stride, target += stride) {
+            switch (groups) {
+            case 3:
+                combine(target + 8, source + 8);
+                Q_FALLTHROUGH();
+            case 2:
+                combine(target + 4, source + 4);
+                Q_FALLTHROUGH();
+            case 1:
+                combine(target, source);
+                break;
+            default:
+                for (int i = 0; i < groups; ++i)
+                    combine(target + 4 * i, source + 4 * i);
+                break;
             }
         }
         m_inkLeft = std::min(m_inkLeft, left);

@@ -36,6 +36,11 @@ public:
 private:
     GlyphTiles m_tiles;
     QImage m_row;
+    // m_row's pixels, taken once a row: addGlyph() runs for every character drawn.
+    QRgb *m_bits = nullptr;
+    qsizetype m_stride = 0; // in pixels
+    int m_width = 0;        // in device pixels
+    int m_height = 0;
     QRgb m_background = 0;
     int m_scale = 1;
     int m_lineHeight = 0;
