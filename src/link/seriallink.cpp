@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 SerialLink::SerialLink(QObject *parent) : QObject(parent)
@@ -155,18 +154,25 @@ void SerialLink::endPause()
 bool SerialLink::takeWaiting()
 {
     const int fd = int(m_port.handle());
-    int waiting = 0;
-    if (fd < 0 || ::ioctl(fd, FIONREAD, &waiting) != 0 || waiting <= 0)
+    if (fd < 0)
         return false;
-    QByteArray chunk(waiting, Qt::Uninitialized);
-    ssize_t got;
-    do {
-        got = ::read(fd, chunk.data(), size_t(waiting));
-    } while (got < 0 && errno == EINTR);
-    // An error is left to the port: with its notifier on again it reads, fails and reports.
-    if (got <= 0)
+    // The port's descriptor does not block: a read takes what waits and returns at once, with
+    // nothing (0 or EAGAIN) when nothing waits. A failure is left to the port: with its
+    // notifier on again it reads, fails and reports.
+    char buffer[4096];
+    QByteArray chunk;
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        chunk.append(buffer, qsizetype(got));
+        if (size_t(got) < sizeof buffer)
+            break;
+    }
+    if (chunk.isEmpty())
         return false;
-    chunk.truncate(qsizetype(got));
     m_held.append(chunk);
     return true;
 }
