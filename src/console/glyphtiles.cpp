@@ -51,13 +51,7 @@ void GlyphTiles::clear()
 const GlyphTiles::Tile &GlyphTiles::findOrRender(quint32 glyph, int phase)
 {
     const quint64 key = quint64(glyph) * kPhases + quint64(phase);
-    if (m_table.empty())
-        m_table.assign(size_t(kTableGlyphs) * kPhases, -1);
-    if (glyph < kTableGlyphs) {
-        const int index = m_table[key];
-        if (index >= 0)
-            return m_tiles[size_t(index)];
-    } else {
+    if (glyph >= kTableGlyphs) {
         const auto it = m_others.constFind(key);
         if (it != m_others.constEnd())
             return m_tiles[size_t(*it)];

@@ -38,7 +38,7 @@ public:
         qsizetype first = 0;
     };
 
-    explicit GlyphTiles(int maxTiles = kMaxTiles) : m_maxTiles(maxTiles) {}
+    explicit GlyphTiles(int maxTiles = kMaxTiles) : m_maxTiles(maxTiles) { clear(); }
 
     // What the tiles are drawn with: the font, the colours, the baseline's distance from the
     // row's top (in logical pixels) and the device pixel ratio. Any change drops every tile.
@@ -54,7 +54,7 @@ public:
     const Tile &tile(quint32 glyph, int phase)
     {
         // The common case, a Latin glyph met before, without a call.
-        if (glyph < kTableGlyphs && !m_table.empty()) {
+        if (glyph < kTableGlyphs) {
             const int index = m_table[size_t(glyph) * kPhases + size_t(phase)];
             if (index >= 0)
                 return m_tiles[size_t(index)];
@@ -67,6 +67,7 @@ public:
     void clear();
 
 private:
+    // A glyph not in the table: one past it, or one met for the first time.
     const Tile &findOrRender(quint32 glyph, int phase);
     Tile render(quint32 glyph, int phase);
 

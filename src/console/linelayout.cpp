@@ -34,7 +34,6 @@ void LineLayout::setFont(const QFont &font)
         m_plainAdvance[c] = c < 128 ? m_ascii[c] : -1;
     for (char c : {'\n', '\r', '\t'})
         m_plainAdvance[uchar(c)] = -1;
-    m_plainAdvance[uchar(' ')] = m_ascii[' '];
     m_twoByte.assign(0x800, -1);
     m_other.clear();
     clear();

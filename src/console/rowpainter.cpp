@@ -39,16 +39,23 @@ bool RowPainter::setStyle(const QRawFont &font, const QColor &text, const QColor
 void RowPainter::begin(int width)
 {
     const int deviceWidth = std::max(1, width * m_scale);
-    if (m_row.width() != deviceWidth) {
+    const bool fresh = m_row.width() != deviceWidth;
+    if (fresh) {
         m_row = QImage(deviceWidth, m_lineHeight * m_scale, QImage::Format_RGB32);
         m_row.setDevicePixelRatio(m_scale);
         m_row.fill(m_background);
-    } else if (m_inkLeft < m_inkRight) {
+    }
+    m_bits = reinterpret_cast<QRgb *>(m_row.bits());
+    m_stride = m_row.bytesPerLine() / qsizetype(sizeof(QRgb));
+    m_width = m_row.width();
+    m_height = m_row.height();
+    if (!fresh && m_inkLeft < m_inkRight) {
         // Only the columns the last row inked need the background again.
-        const qsizetype stride = m_row.bytesPerLine() / qsizetype(sizeof(QRgb));
-        QRgb *first = reinterpret_cast<QRgb *>(m_row.bits()) + m_inkLeft;
         const int count = m_inkRight - m_inkLeft;
-        for (int y = 0; y < m_row.height(); ++y) {
+        QRgb *const first = m_bits + m_inkLeft;
+        const qsizetype stride = m_stride;
+        const int height = m_height;
+        for (int y = 0; y < height; ++y) {
             QRgb *line = first + y * stride;
             int i = 0;
 #ifdef __SSE2__
@@ -59,10 +66,6 @@ void RowPainter::begin(int width)
             std::fill(line + i, line + count, m_background);
         }
     }
-    m_bits = reinterpret_cast<QRgb *>(m_row.bits());
-    m_stride = m_row.bytesPerLine() / qsizetype(sizeof(QRgb));
-    m_width = m_row.width();
-    m_height = m_row.height();
     m_inkLeft = m_width;
     m_inkRight = 0;
 }
@@ -142,5 +145,5 @@ void RowPainter::finish(QPainter &painter, const QPoint &topLeft, qreal fromX)
     if (from >= m_inkRight)
         return;
     painter.drawImage(QPointF(topLeft) + QPointF(qreal(from) / m_scale, 0), m_row,
-                      QRect(from, 0, m_inkRight - from, m_row.height()));
+                      QRect(from, 0, m_inkRight - from, m_height));
 }
