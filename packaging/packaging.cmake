@@ -5,7 +5,7 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/org.quellnode.QuellnodeTools.svg
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
 # The programs link system libraries only; Debian installs take no run-time search path.
-set_target_properties(quellnode-tools quellnode-sim PROPERTIES INSTALL_RPATH "")
+set_target_properties(quellnode-tools quellnode-sim quellnode-cli PROPERTIES INSTALL_RPATH "")
 
 # Debian package of the tool and the simulator, built from an install tree:
 #   cmake --build build && cd build && cpack -G DEB

@@ -35,7 +35,7 @@ ProfileTableDialog::ProfileTableDialog(QWidget *parent, const QString &caption,
                                 : QStringLiteral("(brak)");
         const QStringList cells = {difference.name(), now,
                                    ShownBytes::text(difference.profileValue),
-                                   restoreText(difference)};
+                                   difference.restoreText()};
         for (int column = 0; column < cells.size(); ++column)
             m_table->setItem(row, column, new QTableWidgetItem(cells[column]));
     }
@@ -51,19 +51,4 @@ ProfileTableDialog::ProfileTableDialog(QWidget *parent, const QString &caption,
     layout->addWidget(m_table);
     layout->addWidget(buttons);
     resize(760, 420);
-}
-
-QString ProfileTableDialog::restoreText(const ProfileDifference &difference)
-{
-    switch (difference.derivation.restore) {
-    case Restore::Command:
-        return ShownBytes::text(difference.derivation.command);
-    case Restore::ByHand:
-        return QStringLiteral("ustaw ręcznie");
-    case Restore::Informative:
-        return QStringLiteral("tylko informacyjnie");
-    case Restore::Secret:
-        break;
-    }
-    return QString();
 }

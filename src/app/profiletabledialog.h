@@ -20,8 +20,6 @@ public:
     ProfileTableDialog(QWidget *parent, const QString &caption, const QString &summary,
                        const QList<ProfileDifference> &differences);
 
-    static QString restoreText(const ProfileDifference &difference);
-
 private:
     QLabel *m_summary;
     QTableWidget *m_table;

@@ -94,6 +94,18 @@ bool SerialLink::send(const QByteArray &bytes)
     return true;
 }
 
+bool SerialLink::flush(int timeoutMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (m_port.isOpen() && m_port.bytesToWrite() > 0) {
+        const qint64 left = timeoutMs - waited.elapsed();
+        if (left <= 0 || !m_port.waitForBytesWritten(int(left)))
+            break;
+    }
+    return !m_port.isOpen() || m_port.bytesToWrite() == 0;
+}
+
 void SerialLink::deliver()
 {
     if (m_delivering)

@@ -75,6 +75,10 @@ public:
     // while the port flushes what was written, is reported through writeFailed().
     bool send(const QByteArray &bytes);
     QString writeError() const { return m_writeError; }
+    // Waits up to timeoutMs until the port has handed every byte sent to the device, so that
+    // a close that follows leaves no line half-written; false when some bytes are still
+    // waiting.
+    bool flush(int timeoutMs);
 
     void setPacing(const Pacing &pacing) { m_pacing = pacing; }
     // True while reading goes by frames: the bytes wait in the kernel for the frame's end.

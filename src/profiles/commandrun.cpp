@@ -8,17 +8,29 @@ CommandRun::CommandRun(Sender send, int timeoutMs, QObject *parent)
     m_timer.setSingleShot(true);
     m_timer.setInterval(timeoutMs);
     connect(&m_timer, &QTimer::timeout, this, [this] {
+        if (m_login == Login::CodeSent) {
+            stop(tr("Urządzenie nie odpowiedziało w ciągu %1 s na kod. Przerwano: następnych "
+                    "poleceń nie wysłano.")
+                     .arg(m_timer.interval() / 1000.0));
+            return;
+        }
         stop(tr("Urządzenie nie odpowiedziało w ciągu %1 s na polecenie „%2”. Przerwano: "
                 "następnych poleceń nie wysłano.")
                  .arg(m_timer.interval() / 1000.0)
                  .arg(ShownBytes::text(m_steps.at(m_answered).command)));
     });
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(300);
+    connect(&m_settle, &QTimer::timeout, this, &CommandRun::loginAnswered);
 }
 
 void CommandRun::start(const QList<Step> &steps)
 {
     m_steps = steps;
     m_answered = 0;
+    m_answers.clear();
+    m_login = Login::None;
+    m_settle.stop();
     m_declined = false;
     m_running = true;
     m_waiting = false;
@@ -45,34 +57,95 @@ void CommandRun::sendNext()
     m_timer.start();
 }
 
+namespace {
+
+// Some text, then a line end: a line end that arrives on its own belongs to the answer before.
+bool isAnswerLine(const QByteArray &answer)
+{
+    return !QByteArrayView(answer).trimmed().isEmpty() &&
+           (answer.endsWith('\n') || answer.endsWith('\r'));
+}
+
+} // namespace
+
 void CommandRun::received(QByteArrayView chunk)
 {
+    if (m_login == Login::CodeSent) {
+        m_answer += chunk;
+        // Every byte that comes restarts the wait: the answer to a wrong code goes on with a
+        // new prompt, which the owner reports before the line falls quiet.
+        if (isAnswerLine(m_answer)) {
+            m_timer.stop(); // the controller has answered the code
+            m_settle.start();
+        } else {
+            m_settle.stop();
+        }
+        return;
+    }
     if (!m_waiting || m_steps.at(m_answered).await != Await::Answer)
         return;
     m_answer += chunk;
-    // A line end that arrives on its own belongs to the answer before.
-    const bool hasText = !QByteArrayView(m_answer).trimmed().isEmpty();
-    if (hasText && (m_answer.endsWith('\n') || m_answer.endsWith('\r')))
-        stepAnswered();
+    if (isAnswerLine(m_answer))
+        takeAnswer();
+}
+
+void CommandRun::loginAsked()
+{
+    if (!m_running)
+        return;
+    m_timer.stop();
+    m_settle.stop();
+    m_waiting = false;
+    m_answer.clear();
+    m_login = Login::Asked;
+}
+
+void CommandRun::codeSent()
+{
+    if (!m_running || m_login == Login::None)
+        return;
+    m_login = Login::CodeSent;
+    m_answer.clear();
+    m_timer.start();
+}
+
+void CommandRun::loginAnswered()
+{
+    if (!m_running || m_login != Login::CodeSent)
+        return;
+    m_timer.stop();
+    m_login = Login::None;
+    // The step the locked controller took for a code goes out again.
+    sendNext();
+}
+
+void CommandRun::abort(const QString &text)
+{
+    if (m_running)
+        stop(text);
 }
 
 void CommandRun::settingsDumpRead()
 {
     if (m_waiting && m_steps.at(m_answered).await == Await::SettingsDump)
-        stepAnswered();
+        takeAnswer();
 }
 
 void CommandRun::numberListRead()
 {
     if (m_waiting && m_steps.at(m_answered).await == Await::NumberList)
-        stepAnswered();
+        takeAnswer();
 }
 
-void CommandRun::stepAnswered()
+void CommandRun::takeAnswer()
 {
     m_timer.stop();
     m_waiting = false;
+    m_answers.append(m_steps.at(m_answered).await == Await::Answer
+                         ? QByteArrayView(m_answer).trimmed().toByteArray()
+                         : QByteArray());
     ++m_answered;
+    emit stepAnswered(m_answered - 1, m_answers.last());
     // The next line goes out from an event of its own, after the window has finished with
     // what it received.
     QMetaObject::invokeMethod(this, &CommandRun::sendNext, Qt::QueuedConnection);
@@ -81,6 +154,8 @@ void CommandRun::stepAnswered()
 void CommandRun::stop(const QString &text)
 {
     m_timer.stop();
+    m_settle.stop();
+    m_login = Login::None;
     m_running = false;
     m_waiting = false;
     emit failed(text);

@@ -15,6 +15,13 @@
 // or by the framed reply it asks for: the window reports a settings dump or number list it has
 // applied, since only the window's scanner knows one. No answer within the timeout stops the
 // run, and nothing more is sent.
+//
+// A locked controller takes whatever line comes first for a wrong code and asks for its code
+// ("----") instead of answering. Its owner, which knows the prompt from its scanner, says so
+// (loginAsked), sends the code, and says that too (codeSent): the run waits without a timeout
+// in between, since a person may be typing the code, then takes the controller's answer to
+// the code and sends the swallowed step again once the line has been quiet for the login's
+// settle time. A second prompt in that time is the owner's to judge (a wrong code).
 class CommandRun : public QObject
 {
     Q_OBJECT
@@ -43,6 +50,9 @@ public:
     bool isRunning() const { return m_running; }
     // Steps the controller answered in the current or last run.
     int answered() const { return m_answered; }
+    // What the controller said to each answered step: the text of its answer line, without
+    // the line ends around it. Empty for a framed reply.
+    const QList<QByteArray> &answers() const { return m_answers; }
     int stepCount() const { return int(m_steps.size()); }
     // The last run stopped because the user declined to connect.
     bool declined() const { return m_declined; }
@@ -52,15 +62,38 @@ public:
     void settingsDumpRead();
     void numberListRead();
 
+    // The controller asked for its code instead of answering the step that is out.
+    void loginAsked();
+    // The code went out; the controller's answer to it is awaited.
+    void codeSent();
+    bool isLoggingIn() const { return m_login != Login::None; }
+    // How long the line must stay quiet after the answer to the code before the swallowed step
+    // goes out again: a wrong code is answered with a text and a new prompt, which may come in
+    // pieces.
+    void setLoginSettleMs(int ms) { m_settle.setInterval(ms); }
+
+    // Stops the run where it is with text as the reason; nothing more is sent.
+    void abort(const QString &text);
+
 signals:
+    // The controller answered step `step`; answer as answers() keeps it.
+    void stepAnswered(int step, const QByteArray &answer);
     void finished();
     // The run stopped at a step; text says why, for the user.
     void failed(const QString &text);
 
 private:
     void sendNext();
-    void stepAnswered();
+    void takeAnswer();
     void stop(const QString &text);
+    void loginAnswered();
+
+    enum class Login
+    {
+        None,
+        Asked,    // the prompt is in; the code is not out yet
+        CodeSent, // waiting for the controller's answer to the code
+    };
 
     Sender m_send;
     QTimer m_timer;
@@ -69,5 +102,8 @@ private:
     bool m_running = false;
     bool m_declined = false;
     bool m_waiting = false; // the current step is out and not yet answered
-    QByteArray m_answer;    // received since the current step went out
+    QByteArray m_answer;    // received since the current step (or the code) went out
+    QList<QByteArray> m_answers;
+    Login m_login = Login::None;
+    QTimer m_settle;
 };

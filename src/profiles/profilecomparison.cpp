@@ -1,10 +1,27 @@
 #include "profilecomparison.h"
 
+#include "shownbytes.h"
+
 QString ProfileDifference::name() const
 {
     if (field)
         return QLatin1String(Settings::name(*field));
     return QStringLiteral("numer %1").arg(slot);
+}
+
+QString ProfileDifference::restoreText() const
+{
+    switch (derivation.restore) {
+    case Restore::Command:
+        return ShownBytes::text(derivation.command);
+    case Restore::ByHand:
+        return QStringLiteral("ustaw ręcznie");
+    case Restore::Informative:
+        return QStringLiteral("tylko informacyjnie");
+    case Restore::Secret:
+        break;
+    }
+    return QString();
 }
 
 namespace ProfileComparison {

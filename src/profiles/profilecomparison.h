@@ -22,6 +22,9 @@ struct ProfileDifference
 
     // "NAME", "numer 3".
     QString name() const;
+    // How it is brought back, as the tables show it: the command line, "ustaw ręcznie" or
+    // "tylko informacyjnie".
+    QString restoreText() const;
 };
 
 // The comparison of a controller (its settings record and its number list) with a profile,

@@ -22,6 +22,10 @@ private slots:
     void silenceStopsTheRun();
     void declinedConnectionStopsTheRun();
     void failedWriteStopsWithItsReason();
+    void stepSwallowedByTheLoginGoesOutAgain();
+    void noTimeoutWhileTheCodeIsAsked();
+    void answerToTheCodeMayComeInPieces();
+    void answersAreKeptPerStep();
 
 private:
     // Lets queued events run, so a line that would go out has gone.
@@ -156,6 +160,74 @@ void TestCommandRun::failedWriteStopsWithItsReason()
     QCOMPARE(failed.first().first().toString(), m_writeError);
     QVERIFY(!m_run->declined());
     QVERIFY(m_sent.isEmpty());
+}
+
+void TestCommandRun::stepSwallowedByTheLoginGoesOutAgain()
+{
+    QSignalSpy finished(m_run.get(), &CommandRun::finished);
+    m_run->start({{"name=A"}, {"name=B"}});
+    // The locked controller took "name=A" for a code and asks for the real one.
+    m_run->received("Podaj kod autoryzacji:----");
+    m_run->loginAsked();
+    m_run->codeSent();
+    m_run->received("Zalogowano\r\n");
+    QTRY_COMPARE(m_sent, QList<QByteArray>({"name=A", "name=A"}));
+    QCOMPARE(m_run->answered(), 0);
+    m_run->received("OK\r\n");
+    QTRY_COMPARE(m_sent, QList<QByteArray>({"name=A", "name=A", "name=B"}));
+    m_run->received("OK\r\n");
+    QTRY_COMPARE(finished.count(), 1);
+}
+
+void TestCommandRun::noTimeoutWhileTheCodeIsAsked()
+{
+    QSignalSpy failed(m_run.get(), &CommandRun::failed);
+    m_run->start({{"name=A"}});
+    m_run->loginAsked();
+    // A person types the code for longer than the run's timeout (200 ms here).
+    QTest::qWait(400);
+    QCOMPARE(failed.count(), 0);
+    // Once the code is out, the controller must answer it in time.
+    m_run->codeSent();
+    QVERIFY(failed.wait());
+    QVERIFY2(failed.first().first().toString().contains("na kod"),
+             qPrintable(failed.first().first().toString()));
+    QCOMPARE(m_sent, QList<QByteArray>({"name=A"}));
+}
+
+void TestCommandRun::answerToTheCodeMayComeInPieces()
+{
+    m_run->setLoginSettleMs(100);
+    m_run->start({{"name=A"}});
+    m_run->loginAsked();
+    m_run->codeSent();
+    // A wrong code: the answer line, then the new prompt a moment later. The owner, which sees
+    // the prompt, stops the run before the line has been quiet for the settle time.
+    m_run->received("Bledny kod\r\n");
+    QTest::qWait(30);
+    m_run->received("--");
+    QTest::qWait(150); // no line end yet: the settle time has not begun
+    QCOMPARE(m_sent.size(), 1);
+    m_run->received("--");
+    m_run->abort(QStringLiteral("logowanie nieudane"));
+    QTest::qWait(150);
+    QCOMPARE(m_sent, QList<QByteArray>({"name=A"}));
+    QVERIFY(!m_run->isRunning());
+}
+
+void TestCommandRun::answersAreKeptPerStep()
+{
+    QSignalSpy answered(m_run.get(), &CommandRun::stepAnswered);
+    m_run->start({{"name=A"}, {"setread", CommandRun::Await::SettingsDump}, {"name=B"}});
+    m_run->received("\r\nOK");
+    m_run->received("\r\n");
+    QTRY_COMPARE(m_sent.size(), 2);
+    m_run->settingsDumpRead();
+    QTRY_COMPARE(m_sent.size(), 3);
+    m_run->received("Bledny parametr\r\n");
+    QTRY_COMPARE(answered.count(), 3);
+    QCOMPARE(m_run->answers(), QList<QByteArray>({"OK", "", "Bledny parametr"}));
+    QCOMPARE(answered.at(2).at(0).toInt(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestCommandRun)
