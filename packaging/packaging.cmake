@@ -4,6 +4,8 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/org.quellnode.QuellnodeTools.desktop
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/org.quellnode.QuellnodeTools.svg
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/quellnode-cli.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
 # The programs link system libraries only; Debian installs take no run-time search path.
 set_target_properties(quellnode-tools quellnode-sim quellnode-cli PROPERTIES INSTALL_RPATH "")
 
@@ -21,8 +23,10 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "QuellnodeTools configures and services a Quellnode, a GSM-connected\n"
     "input/output controller, over one serial line: outputs, notification texts,\n"
     "phone numbers, GPRS and HTTP settings, and a console for the controller's\n"
-    "text commands. The package also holds quellnode-sim, a controller simulator\n"
-    "on a pseudo-terminal for trying the tool without the hardware.")
+    "text commands. quellnode-cli reads, saves, compares and applies profiles on\n"
+    "many controllers at once from the command line. The package also holds\n"
+    "quellnode-sim, a controller simulator on a pseudo-terminal for trying the\n"
+    "tool without the hardware.")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY ${CPACK_PACKAGE_NAME})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

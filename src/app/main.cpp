@@ -1,5 +1,5 @@
 #include "app/tformprogram.h"
-#include "gui/translation.h"
+#include "link/translation.h"
 #include "version.h"
 
 #include <QApplication>

@@ -32,16 +32,18 @@ const QString Description = QStringLiteral(
     "  compare PROFIL --port P...          różnice między sterownikami a profilem\n"
     "  apply PROFIL --port P... [--dry-run] doprowadza sterowniki do profilu\n"
     "\n"
-    "Port to nazwa urządzenia (ttyUSB0), ścieżka (/dev/ttyUSB0) albo COM1..COM20, jak w "
-    "polu portu programu. Kod sterownika nigdy nie jest podawany w wierszu poleceń: "
-    "pochodzi z --code-file, ze zmiennej QUELLNODE_CODE albo z pytania na terminalu.\n"
+    "Port to nazwa urządzenia (ttyUSB0), ścieżka (/dev/ttyUSB0) albo COM1..COM20, jak w\n"
+    "polu portu programu. Wszystkie porty pracują naraz. Kod sterownika nigdy nie jest\n"
+    "podawany w wierszu poleceń: pochodzi z --code-file, ze zmiennej QUELLNODE_CODE albo\n"
+    "z pytania na terminalu. Postęp idzie na standardowe wyjście błędów, wyniki na\n"
+    "standardowe wyjście; Ctrl+C przerywa po wierszu, który jest właśnie wysyłany.\n"
     "\n"
-    "Kod wyjścia: 0 wszystko zgodne (albo odczyt/zapis się udał), 1 któryś port zawiódł lub "
-    "nadal się różni, 2 błąd użycia albo odrzucony profil (nic nie wysłano).\n"
+    "Kod wyjścia: 0 wszystko zgodne (albo odczyt lub zapis się udał), 1 któryś port\n"
+    "zawiódł albo nadal się różni, 2 błąd użycia albo odrzucony profil (nic nie wysłano).\n"
     "\n"
     "Przykład:\n"
-    "  quellnode-cli apply kotlownia.json --port ttyUSB0 --port ttyUSB1 --code-file kody.txt "
-    "--json raport.json");
+    "  quellnode-cli apply kotlownia.json --port ttyUSB0 --port ttyUSB1 \\\n"
+    "      --code-file kody.txt --json raport.json");
 
 } // namespace
 

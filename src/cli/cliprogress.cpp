@@ -35,11 +35,10 @@ QString CliProgress::line(int index) const
     const ControllerSession *session = m_sessions[index];
     QString state = session->state();
     state.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return QStringLiteral("%1  [%2/%3]  %4")
-        .arg(session->port().leftJustified(m_portWidth, QLatin1Char(' ')))
-        .arg(session->step())
-        .arg(session->stepCount())
-        .arg(state);
+    const QString step = QStringLiteral("[%1/%2]").arg(session->step()).arg(session->stepCount());
+    return QStringLiteral("%1  %2  %3")
+        .arg(session->port().leftJustified(m_portWidth, QLatin1Char(' ')),
+             step.leftJustified(7, QLatin1Char(' ')), state);
 }
 
 void CliProgress::changed(int index)

@@ -74,7 +74,8 @@ int ControllerSession::step() const
 
 int ControllerSession::stepCount() const
 {
-    return m_phase == Phase::Applying ? 2 + int(m_steps.size()) : int(m_steps.size());
+    // Reading takes two steps: the settings, then the numbers.
+    return m_phase == Phase::Applying ? 2 + int(m_steps.size()) : 2;
 }
 
 void ControllerSession::setState(const QString &state)

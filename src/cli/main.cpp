@@ -11,6 +11,7 @@
 
 #include "link/portlist.h"
 #include "link/savefile.h"
+#include "link/translation.h"
 #include "profiles/profilefile.h"
 
 #include <QCoreApplication>
@@ -145,6 +146,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quellnode-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QUELLNODE_VERSION));
+    installPolishTranslation(&app);
 
     const CliArguments arguments = CliArguments::parse(app.arguments().mid(1));
     switch (arguments.outcome) {

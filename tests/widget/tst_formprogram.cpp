@@ -1,7 +1,7 @@
 #include "app/tformlicencje.h"
 #include "app/tformprogram.h"
 #include "console/consoleview.h"
-#include "gui/translation.h"
+#include "link/translation.h"
 #include "modalanswerer.h"
 #include "person.h"
 #include "protocol/quickcommands.h"

@@ -1,6 +1,6 @@
 #include "app/tformprogram.h"
 #include "gui/portcombobox.h"
-#include "gui/translation.h"
+#include "link/translation.h"
 #include "link/linksettings.h"
 #include "link/portinfo.h"
 #include "modalanswerer.h"

@@ -1,8 +1,0 @@
-#pragma once
-
-class QCoreApplication;
-
-// Qt's own texts (the standard buttons Yes, No, Cancel, the file dialog) in Polish, like the
-// rest of the interface. Returns false when Qt's Polish translation is not installed (Debian's
-// qt6-translations-l10n); the program then goes on in Qt's English.
-bool installPolishTranslation(QCoreApplication *application);
