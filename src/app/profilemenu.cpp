@@ -137,6 +137,8 @@ std::optional<Profile> ProfileMenu::openProfile()
     if (!read.profile)
         throw OperationError(QStringLiteral("Plik %1: %2\nNic nie wysłano do sterownika.")
                                  .arg(fileName, read.errorText));
+    if (!read.notice.isEmpty())
+        Dialogs::notice(m_window, QStringLiteral("Plik %1: %2").arg(fileName, read.notice));
     return read.profile;
 }
 
@@ -170,6 +172,9 @@ void ProfileMenu::apply()
 
 void ProfileMenu::preview(const Profile &profile)
 {
+    const QString refusal = ProfileComparison::refusal(profile, m_window->numberEntries());
+    if (!refusal.isEmpty())
+        throw OperationError(refusal);
     const QList<ProfileDifference> differences =
         ProfileComparison::differences(profile, m_window->settings(), m_window->numberEntries());
     if (differences.isEmpty()) {

@@ -61,6 +61,8 @@ QString ControllerSession::failureKey(Failure failure)
         return QStringLiteral("bad-reply");
     case Failure::SaveFailed:
         return QStringLiteral("save-failed");
+    case Failure::Refused:
+        return QStringLiteral("refused");
     case Failure::Interrupted:
         return QStringLiteral("interrupted");
     }
@@ -246,6 +248,13 @@ void ControllerSession::readDone()
         break;
     }
     const Profile &profile = *m_job.profile;
+    if (m_job.task == Task::Apply) {
+        const QString refusal = ProfileComparison::refusal(profile, m_numbers);
+        if (!refusal.isEmpty()) {
+            fail(Failure::Refused, refusal);
+            return;
+        }
+    }
     m_before = ProfileComparison::differences(profile, m_settings, m_numbers);
     m_planned = ProfileComparison::commands(m_before);
     const int total = ProfileComparison::valueCount(profile);

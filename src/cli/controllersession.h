@@ -64,6 +64,7 @@ public:
         WriteFailed,
         BadReply,
         SaveFailed,
+        Refused, // the profile cannot be applied to this controller
         Interrupted,
     };
 

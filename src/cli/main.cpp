@@ -181,6 +181,8 @@ int main(int argc, char *argv[])
                            .arg(file.fileName(), read.errorText));
             return 2;
         }
+        if (!read.notice.isEmpty())
+            printError(QStringLiteral("Plik %1: %2").arg(file.fileName(), read.notice));
         profile = read.profile;
     }
 

@@ -1,5 +1,6 @@
 #include "commandrun.h"
 
+#include "secrets.h"
 #include "shownbytes.h"
 
 CommandRun::CommandRun(Sender send, int timeoutMs, QObject *parent)
@@ -17,7 +18,7 @@ CommandRun::CommandRun(Sender send, int timeoutMs, QObject *parent)
         stop(tr("Urządzenie nie odpowiedziało w ciągu %1 s na polecenie „%2”. Przerwano: "
                 "następnych poleceń nie wysłano.")
                  .arg(m_timer.interval() / 1000.0)
-                 .arg(ShownBytes::text(m_steps.at(m_answered).command)));
+                 .arg(ShownBytes::text(Secrets::shownCommand(m_steps.at(m_answered).command))));
     });
     m_settle.setSingleShot(true);
     m_settle.setInterval(300);

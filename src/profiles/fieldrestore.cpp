@@ -1,7 +1,6 @@
 #include "fieldrestore.h"
 
 #include "protocol/commands.h"
-#include "replies/replyscanner.h"
 
 namespace FieldRestore {
 
@@ -59,19 +58,6 @@ template <typename Builder> Derivation onOff(QByteArrayView value, Builder build
     return byHand();
 }
 
-Derivation gprs(QByteArrayView value)
-{
-    const QList<QByteArray> parts = ReplyScanner::splitGprs(value);
-    if (parts.size() != 3 || hasLineBreak(value))
-        return byHand();
-    QByteArray line = Commands::gprsAccess(parts[0], parts[1], parts[2]);
-    // A quote or comma inside a part, or a value cut at the field's capacity, does not come
-    // back the same: what the GSM page would send is then not this value.
-    if (line != QByteArray("gprsapn=").append(value))
-        return byHand();
-    return command(std::move(line));
-}
-
 // desinpd= counts the inputs from 1; 0 is the high text, 1 the low one.
 Derivation inputText(int input, int choice, QByteArrayView value)
 {
@@ -125,7 +111,9 @@ Derivation setting(SettingsField field, QByteArrayView value)
     case F::VINHIS:
         return text(Commands::voltageHysteresis(value), value);
     case F::GPRSAPN:
-        return gprs(value);
+        // "gprsapn=" sets the password too, and a profile holds none: sending the APN and the
+        // user with an empty password would log the controller out of its network.
+        return byHand();
     case F::HTTPAUTOSEND:
         return text(Commands::httpAutoSend(value), value);
     case F::HTTPVER:

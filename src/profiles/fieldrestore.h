@@ -11,9 +11,9 @@
 // A command is derived only where the dump value maps onto the command with certainty: the
 // command carries the value itself ("name=", "vinset=", "httpurl=", the notification texts,
 // "number="), the value is exactly one of the two arguments of an on/off command ("confirm=",
-// "inp4con=", "vinmon=", "httpver="), or the GPRS value splits the way the GSM page splits it
-// and "gprsapn=" rebuilds it unchanged. A value with a line break where the page's control
-// cannot hold one would reach the controller as two commands, so it is set by hand too.
+// "inp4con=", "vinmon=", "httpver="). The GPRS value is set by hand: "gprsapn=" carries the
+// password, which no profile holds. A value with a line break where the page's control cannot
+// hold one would reach the controller as two commands, so it is set by hand too.
 enum class Restore
 {
     Secret,      // CODE, PIN: never in a profile, never sent

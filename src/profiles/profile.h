@@ -15,6 +15,8 @@
 // or slot the profile does not hold is neither compared nor restored, so a hand-made profile
 // may hold only the values it is about. The authorization code and the SIM PIN are never
 // part of a profile: it must not carry secrets, and restoring it must not lock anyone out.
+// For the same reason the GPRS value is kept without its password ("apn","user",""): it is
+// compared on the APN and the user, and set by hand where they differ.
 struct Profile
 {
     std::array<std::optional<QByteArray>, SettingsFieldCount> settings;

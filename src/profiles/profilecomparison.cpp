@@ -1,5 +1,6 @@
 #include "profilecomparison.h"
 
+#include "secrets.h"
 #include "shownbytes.h"
 
 QString ProfileDifference::name() const
@@ -32,10 +33,15 @@ QList<ProfileDifference> differences(const Profile &profile, const Settings &set
     QList<ProfileDifference> found;
     for (const SettingsFieldInfo &info : SettingsFields) {
         const std::optional<QByteArray> &wanted = profile.settings[std::size_t(info.field)];
-        if (!wanted || Profile::isSecret(info.field) || settings.view(info.field) == *wanted)
+        if (!wanted || Profile::isSecret(info.field))
             continue;
-        found.append({info.field, 0, settings.bytes(info.field), *wanted,
-                      FieldRestore::setting(info.field, *wanted)});
+        // The password is never in a profile: the controller's is neither compared nor shown.
+        const QByteArray now = info.field == SettingsField::GPRSAPN
+                                   ? Secrets::withoutGprsPassword(settings.view(info.field))
+                                   : settings.bytes(info.field);
+        if (now == *wanted)
+            continue;
+        found.append({info.field, 0, now, *wanted, FieldRestore::setting(info.field, *wanted)});
     }
     for (auto it = profile.numbers.cbegin(); it != profile.numbers.cend(); ++it) {
         const int slot = it.key();
@@ -57,6 +63,18 @@ QList<QByteArray> commands(const QList<ProfileDifference> &differences)
             lines.append(difference.derivation.command);
     }
     return lines;
+}
+
+QString refusal(const Profile &profile, const QList<QByteArray> &numberEntries)
+{
+    for (auto it = profile.numbers.cbegin(); it != profile.numbers.cend(); ++it) {
+        if (it.key() > numberEntries.size())
+            return QStringLiteral("Profil ma numer na pozycji %1, a lista numerów sterownika ma "
+                                  "%2 pozycji. Nic nie wysłano.")
+                .arg(it.key())
+                .arg(numberEntries.size());
+    }
+    return QString();
 }
 
 int valueCount(const Profile &profile)

@@ -42,4 +42,8 @@ QList<QByteArray> commands(const QList<ProfileDifference> &differences);
 // How many values the profile holds (fields and slots): the "out of" of a report.
 int valueCount(const Profile &profile);
 
+// Why the profile cannot be applied to a controller with this number list: a slot the list
+// does not have ("number=" would write past the controller's list). Empty when it can be.
+QString refusal(const Profile &profile, const QList<QByteArray> &numberEntries);
+
 } // namespace ProfileComparison

@@ -1,5 +1,9 @@
 #include "profilefile.h"
 
+#include "secrets.h"
+
+#include "replies/replyscanner.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
@@ -39,6 +43,55 @@ std::optional<int> slotNamed(const QString &key)
 ReadResult failure(const QString &text)
 {
     return {std::nullopt, text};
+}
+
+// The texts the controller sends as notifications: their lines are CR LF pairs.
+bool isNotificationText(SettingsField field)
+{
+    const QLatin1String name(Settings::name(field));
+    return name.endsWith(QLatin1String("DES_H")) || name.endsWith(QLatin1String("DES_L")) ||
+           name.endsWith(QLatin1String("DES_UP")) || name.endsWith(QLatin1String("DES_DOWN")) ||
+           field == SettingsField::VIN_UP || field == SettingsField::VIN_DOWN;
+}
+
+QString byteName(char byte)
+{
+    return QStringLiteral("0x") +
+           QString::number(uchar(byte), 16).toUpper().rightJustified(2, QLatin1Char('0'));
+}
+
+// Why the value would corrupt what the controller sends back; empty when it would not. A byte
+// 1E splits the next settings dump into one item more, so every later field shifts; a start
+// marker makes the scanner take the reply from the middle of the value.
+QString corruption(QByteArrayView value, bool lineBreaks)
+{
+    using ReplyScanner::NumberListFrame;
+    using ReplyScanner::SettingsDumpFrame;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const char byte = value[i];
+        if (lineBreaks && byte == '\r' && i + 1 < value.size() && value[i + 1] == '\n') {
+            ++i;
+            continue;
+        }
+        if (uchar(byte) < 0x20 || byte == '\x7f')
+            return QStringLiteral("bajt sterujący %1 na pozycji %2").arg(byteName(byte)).arg(i + 1);
+        if (byte == SettingsDumpFrame.startMarker || byte == NumberListFrame.startMarker)
+            return QStringLiteral("znak „%1” (%2) na pozycji %3, który zaczyna odpowiedź "
+                                  "sterownika")
+                .arg(QLatin1Char(byte))
+                .arg(byteName(byte))
+                .arg(i + 1);
+    }
+    for (const char marker : {SettingsDumpFrame.endMarker, NumberListFrame.endMarker}) {
+        const qsizetype at = value.indexOf(QByteArray(4, marker));
+        if (at >= 0)
+            return QStringLiteral("cztery znaki „%1” (%2) od pozycji %3, które kończą "
+                                  "odpowiedź sterownika")
+                .arg(QLatin1Char(marker))
+                .arg(byteName(marker))
+                .arg(at + 1);
+    }
+    return QString();
 }
 
 } // namespace
@@ -113,6 +166,7 @@ ReadResult read(QByteArrayView bytes)
     }
 
     Profile profile;
+    QString notice;
     if (root.contains(SavedKey)) {
         profile.saved = QDateTime::fromString(root.value(SavedKey).toString(), Qt::ISODate);
         if (!profile.saved.isValid())
@@ -140,6 +194,16 @@ ReadResult read(QByteArrayView bytes)
                                .arg(it.key())
                                .arg(value->size())
                                .arg(Settings::capacity(*field)));
+        const QString corrupt = corruption(*value, isNotificationText(*field));
+        if (!corrupt.isEmpty())
+            return failure(QStringLiteral("Wartość pola %1 zawiera %2. Nic nie wysłano.")
+                               .arg(it.key(), corrupt));
+        if (*field == SettingsField::GPRSAPN && Secrets::hasGprsPassword(*value)) {
+            notice = QStringLiteral("Profil zawierał hasło GPRS (pole GPRSAPN); pominięto je: "
+                                    "hasła nie przechowuje się w profilu, ustaw je ręcznie.");
+            profile.settings[std::size_t(*field)] = Secrets::withoutGprsPassword(*value);
+            continue;
+        }
         profile.settings[std::size_t(*field)] = *value;
     }
 
@@ -155,9 +219,20 @@ ReadResult read(QByteArrayView bytes)
         const std::optional<QByteArray> value = decodeValue(it.value());
         if (!value)
             return failure(QStringLiteral("Nieprawidłowa wartość numeru %1.").arg(*slot));
+        const QString corrupt = corruption(*value, false);
+        if (!corrupt.isEmpty())
+            return failure(QStringLiteral("Numer %1 zawiera %2. Nic nie wysłano.")
+                               .arg(*slot)
+                               .arg(corrupt));
+        if (value->size() > MaxNumberBytes)
+            return failure(QStringLiteral("Numer %1 ma %2 bajtów, a strona numerów wysyła "
+                                          "najwyżej %3.")
+                               .arg(*slot)
+                               .arg(value->size())
+                               .arg(MaxNumberBytes));
         profile.numbers.insert(*slot, *value);
     }
-    return {profile, QString()};
+    return {profile, QString(), notice};
 }
 
 } // namespace ProfileFile

@@ -33,10 +33,20 @@ struct ReadResult
     std::optional<Profile> profile;
     // Why the bytes are not a profile this program can use, for the user; empty on success.
     QString errorText;
+    // What was left out of a profile that is used all the same (a GPRS password), for the
+    // user; empty when nothing was.
+    QString notice = {};
 };
 
+// The longest phone number the Numbers page's field can hold and send.
+inline constexpr int MaxNumberBytes = 32767;
+
 // Refuses anything it does not understand: not a profile, a newer format, an unknown key or
-// field, CODE or PIN, a value of the wrong kind or longer than its field holds.
+// field, CODE or PIN, a value of the wrong kind or longer than its field holds. Refuses too
+// what would corrupt the line: in any value a control byte (NUL, the dump's separator 1E, a
+// line break but the CR LF pairs of a notification text), a start marker of the settings dump
+// or the number list, or a run of four end markers; a phone number longer than the Numbers
+// page sends. A GPRS password is left out, with a notice.
 ReadResult read(QByteArrayView bytes);
 
 QJsonValue encodeValue(QByteArrayView value);

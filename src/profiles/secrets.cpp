@@ -2,7 +2,10 @@
 
 namespace Secrets {
 
-QByteArray maskedGprs(QByteArrayView value)
+namespace {
+
+// The GPRS value with its password replaced; the value itself when it holds none.
+QByteArray replacedGprsPassword(QByteArrayView value, QByteArrayView replacement)
 {
     // The GSM page splits at every comma, so the password is all that follows the second.
     qsizetype comma = -1;
@@ -18,7 +21,24 @@ QByteArray maskedGprs(QByteArrayView value)
     if (password.isEmpty())
         return value.toByteArray();
     QByteArray shown = value.first(comma + 1).toByteArray();
-    return quoted ? shown + '"' + Mask + '"' : shown + Mask;
+    return quoted ? shown + '"' + replacement.toByteArray() + '"' : shown + replacement.toByteArray();
+}
+
+} // namespace
+
+QByteArray maskedGprs(QByteArrayView value)
+{
+    return replacedGprsPassword(value, Mask);
+}
+
+QByteArray withoutGprsPassword(QByteArrayView value)
+{
+    return replacedGprsPassword(value, {});
+}
+
+bool hasGprsPassword(QByteArrayView value)
+{
+    return withoutGprsPassword(value) != value;
 }
 
 QByteArray shownSetting(SettingsField field, QByteArrayView value)

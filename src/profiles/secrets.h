@@ -16,6 +16,10 @@ inline constexpr char Mask[] = "****";
 QByteArray shownSetting(SettingsField field, QByteArrayView value);
 // A GPRS value with its password masked; a value with no third part is returned as it is.
 QByteArray maskedGprs(QByteArrayView value);
+// A GPRS value with its password left out ("apn","user",""): what a profile keeps.
+QByteArray withoutGprsPassword(QByteArrayView value);
+// Whether a GPRS value holds a password.
+bool hasGprsPassword(QByteArrayView value);
 // A command line as it may be shown: the argument of "gprsapn=" with its password masked,
 // and the whole argument of "code=" and "pin=".
 QByteArray shownCommand(QByteArrayView command);

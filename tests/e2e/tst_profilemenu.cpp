@@ -2,6 +2,7 @@
 #include "person.h"
 
 #include "profiles/fieldrestore.h"
+#include "profiles/profilefile.h"
 #include "profiles/shownbytes.h"
 
 #include <QApplication>
@@ -76,6 +77,7 @@ private slots:
     void savedProfileBringsSecondControllerToTheFirst();
     void badFileSendsNothing_data();
     void badFileSendsNothing();
+    void slotBeyondTheControllersListSendsNoProfileLine();
     void controllerThatStopsAnsweringIsLeftAtTheLastConfirmedLine();
     void cancelledPreviewSendsNothing();
     void declinedConnectionEndsQuietly();
@@ -197,6 +199,12 @@ void TestProfileMenu::savedProfileBringsSecondControllerToTheFirst()
     QVERIFY(!saved.contains("2580"));
     QVERIFY(!saved.contains(first.sim().code()));
     QVERIFY2(saved.contains("\"NAME\": {"), "the cut name is kept as its bytes");
+    // The GPRS password stays on the controller: the APN and the user are kept.
+    QVERIFY(!saved.contains("tajne"));
+    const std::optional<Profile> kept = ProfileFile::read(saved).profile;
+    QVERIFY(kept);
+    const QByteArray keptGprs = R"("iot.pl","jan","")";
+    QCOMPARE(kept->settings[std::size_t(SettingsField::GPRSAPN)].value_or(""), keptGprs);
 
     // Controller B: factory values, its own code and PIN.
     SimOptions options = Desk::quietOptions();
@@ -245,10 +253,14 @@ void TestProfileMenu::savedProfileBringsSecondControllerToTheFirst()
     for (const QByteArray &command : std::as_const(commands))
         QVERIFY2(!command.startsWith("code=") && !command.startsWith("pin="), command.constData());
     QVERIFY(byHand.contains("CALL_FUNCTION: on=1"));
+    const QString gprsByHand = R"(GPRSAPN: "iot.pl","jan","")";
+    QVERIFY(byHand.contains(gprsByHand));
+    for (const QString &shown : previewLines + byHand + informative + QStringList(report))
+        QVERIFY2(!shown.contains("tajne"), qPrintable(shown));
     QVERIFY(informative.contains("TIME: 9"));
     QVERIFY2(report.contains(QStringLiteral("Teraz zgodne: ACNUMBER, NAME, CONFIRM")),
              qPrintable(report));
-    QVERIFY2(report.contains(QStringLiteral("Nadal różne: TIME, CALL_FUNCTION")),
+    QVERIFY2(report.contains(QStringLiteral("Nadal różne: TIME, CALL_FUNCTION, GPRSAPN.")),
              qPrintable(report));
 
     // B's next dump equals A's on every restorable field, and its number list equals A's, byte
@@ -270,13 +282,17 @@ void TestProfileMenu::savedProfileBringsSecondControllerToTheFirst()
     expectFile();
     second.modal().expect([&](QWidget *dialog) {
         auto *table = dialog->findChild<QTableWidget *>(QStringLiteral("Differences"));
-        for (int row = 0; row < table->rowCount(); ++row)
+        for (int row = 0; row < table->rowCount(); ++row) {
             rows.append(table->item(row, 0)->text() + '|' + table->item(row, 3)->text());
+            for (int column = 0; column < table->columnCount(); ++column)
+                QVERIFY(!table->item(row, column)->text().contains("tajne"));
+        }
         ModalAnswerer::reject()(dialog);
     });
     choose("ProfileCompare");
     QTRY_VERIFY_WITH_TIMEOUT(second.modal().allUsed(), 10000);
-    QCOMPARE(rows, QStringList({"TIME|tylko informacyjnie", "CALL_FUNCTION|ustaw ręcznie"}));
+    QCOMPARE(rows, QStringList({"TIME|tylko informacyjnie", "CALL_FUNCTION|ustaw ręcznie",
+                                "GPRSAPN|ustaw ręcznie"}));
 }
 
 void TestProfileMenu::badFileSendsNothing_data()
@@ -294,6 +310,21 @@ void TestProfileMenu::badFileSendsNothing_data()
                                          << "ACNUMBER ma 2 bajtów";
     QTest::newRow("authorization code") << head + R"("settings": {"CODE": "0000"}})"
                                         << "CODE";
+    // Values that would corrupt the controller's next reply.
+    QTest::newRow("dump separator in NAME") << head + R"("settings": {"NAME": {"hex": "411e42"}}})"
+                                            << "NAME zawiera bajt sterujący 0x1E";
+    QTest::newRow("NUL in NAME") << head + R"("settings": {"NAME": {"hex": "4100"}}})"
+                                 << "NAME zawiera bajt sterujący 0x00";
+    QTest::newRow("dump start marker in the URL")
+        << head + R"("settings": {"HTTPURL": "http://a.pl/*x"}})" << "HTTPURL zawiera znak „*”";
+    QTest::newRow("lone LF in a notification text")
+        << head + R"("settings": {"INPD1DES_H": "a\nb"}})" << "INPD1DES_H zawiera bajt sterujący";
+    QTest::newRow("number over the length limit")
+        << head + R"("numbers": {"2": ")" + QByteArray(ProfileFile::MaxNumberBytes + 1, '5') +
+               R"("}})"
+        << "Numer 2 ma";
+    QTest::newRow("slot 0") << head + R"("numbers": {"0": "+48600100200"}})"
+                            << "pozycja listy numerów: 0";
 }
 
 void TestProfileMenu::badFileSendsNothing()
@@ -319,6 +350,28 @@ void TestProfileMenu::badFileSendsNothing()
     QVERIFY(!desk.window().link().isOpen());
     const ControllerState after = stateOf(desk.sim());
     QCOMPARE(after.settings, before.settings);
+}
+
+void TestProfileMenu::slotBeyondTheControllersListSendsNoProfileLine()
+{
+    QFile file(m_path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"({"format": "QuellnodeTools profile", "formatVersion": 1,
+                   "settings": {"NAME": "Inna"}, "numbers": {"99": "+48600100200"}})");
+    file.close();
+
+    Desk &desk = startDesk();
+    expectFile();
+    expectGuard();
+    expectOk();
+    choose("ProfileApply");
+    QTRY_VERIFY(desk.modal().allUsed());
+    QTRY_COMPARE(desk.modal().seen().size(), 3);
+    QVERIFY2(desk.modal().seen().last().contains("pozycji 99"),
+             qPrintable(desk.modal().seen().last()));
+    // The controller was read, and nothing of the profile went out.
+    desk.expectCommands({"setread", "numread=1"});
+    QCOMPARE(desk.sim().setting(Field::NAME), QByteArray("Quellnode"));
 }
 
 void TestProfileMenu::controllerThatStopsAnsweringIsLeftAtTheLastConfirmedLine()

@@ -49,6 +49,8 @@ private slots:
     void badFilesAreRefused_data();
     void badFilesAreRefused();
     void capacityCountsBytes();
+    void gprsPasswordNeverKept();
+    void slotBeyondTheControllersListIsRefused();
 
     void restoreRules_data();
     void restoreRules();
@@ -76,7 +78,6 @@ void TestProfiles::valuesComeBackByteForByte_data()
     QTest::newRow("Latin-2 byte") << QByteArray("Kot\xb3ownia") << false;
     // Decoding drops a leading byte order mark, so the bytes go to the file in hex.
     QTest::newRow("UTF-8 byte order mark") << QByteArray("\xef\xbb\xbfname") << false;
-    QTest::newRow("NUL byte") << QByteArray("a\0b", 3) << true;
     QTest::newRow("encoded surrogate") << QByteArray("\xed\xa0\x80") << false;
 }
 
@@ -90,11 +91,13 @@ void TestProfiles::valuesComeBackByteForByte()
 
     Profile profile;
     profile.settings[std::size_t(F::INPD1DES_H)] = value;
-    profile.numbers.insert(3, value.left(20));
+    // A phone number has no line breaks.
+    const QByteArray number = QByteArray(value).replace("\r\n", " ").left(20);
+    profile.numbers.insert(3, number);
     const ProfileFile::ReadResult read = ProfileFile::read(ProfileFile::write(profile));
     QVERIFY2(read.profile, qPrintable(read.errorText));
     QCOMPARE(read.profile->settings[std::size_t(F::INPD1DES_H)], std::optional(value));
-    QCOMPARE(read.profile->numbers.value(3), value.left(20));
+    QCOMPARE(read.profile->numbers.value(3), number);
 }
 
 void TestProfiles::wholeProfileComesBack()
@@ -183,6 +186,36 @@ void TestProfiles::badFilesAreRefused_data()
     QTest::newRow("numbers as a list")
         << fileWith(name, {{"numbers", QJsonArray{"1"}}}) << "numbers";
     QTest::newRow("date that is no date") << fileWith(name, {{"saved", "wczoraj"}}) << "data";
+
+    // Bytes that would corrupt what the controller sends back: named with their field.
+    const auto numbers = [&](const QJsonObject &list) {
+        return fileWith(name, {{"numbers", list}});
+    };
+    QTest::newRow("dump separator in NAME")
+        << fileWith({{"NAME", QJsonObject{{"hex", "411e42"}}}}) << "NAME zawiera bajt sterujący 0x1E";
+    QTest::newRow("NUL in a notification text")
+        << fileWith({{"INPD1DES_H", QJsonObject{{"hex", "610062"}}}}) << "INPD1DES_H zawiera bajt sterujący 0x00";
+    QTest::newRow("settings dump start marker in the URL")
+        << fileWith({{"HTTPURL", "http://a.pl/*"}}) << "HTTPURL zawiera znak „*”";
+    QTest::newRow("number list start marker in NAME") << fileWith({{"NAME", "a^b"}})
+                                                      << "NAME zawiera znak „^”";
+    QTest::newRow("four dump end markers") << fileWith({{"VIN_UP", "Alarm####"}})
+                                           << "VIN_UP zawiera cztery znaki „#”";
+    QTest::newRow("lone LF in a notification text")
+        << fileWith({{"INPD2DES_L", "a\nb"}}) << "INPD2DES_L zawiera bajt sterujący 0x0A";
+    QTest::newRow("lone CR in a notification text")
+        << fileWith({{"VIN_DOWN", "a\rb"}}) << "VIN_DOWN zawiera bajt sterujący 0x0D";
+    QTest::newRow("CR LF outside a notification text")
+        << fileWith({{"NAME", "a\r\nb"}}) << "NAME zawiera bajt sterujący 0x0D";
+    QTest::newRow("tab in NAME") << fileWith({{"NAME", "a\tb"}}) << "0x09";
+    QTest::newRow("DEL in NAME") << fileWith({{"NAME", "a\x7f"}}) << "0x7F";
+    QTest::newRow("line break in a number") << numbers({{"2", "+48\r\n600"}})
+                                            << "Numer 2 zawiera bajt sterujący 0x0D";
+    QTest::newRow("number list end markers in a number") << numbers({{"2", "&&&&"}})
+                                                         << "Numer 2 zawiera cztery znaki „&”";
+    QTest::newRow("number over the Numbers page's limit")
+        << numbers({{"4", QString(ProfileFile::MaxNumberBytes + 1, QLatin1Char('1'))}})
+        << "Numer 4 ma 32768 bajtów";
 }
 
 void TestProfiles::badFilesAreRefused()
@@ -193,6 +226,48 @@ void TestProfiles::badFilesAreRefused()
     const ProfileFile::ReadResult read = ProfileFile::read(file);
     QVERIFY(!read.profile);
     QVERIFY2(read.errorText.contains(mentions, Qt::CaseInsensitive), qPrintable(read.errorText));
+}
+
+void TestProfiles::gprsPasswordNeverKept()
+{
+    // Taken from a controller: the APN and the user stay, the password goes.
+    Settings settings = filledSettings();
+    settings.assign(F::GPRSAPN, R"("internet","user","s3cret")");
+    const Profile taken = Profile::taken(settings, {}, QDateTime::currentDateTimeUtc());
+    QCOMPARE(taken.settings[std::size_t(F::GPRSAPN)], std::optional<QByteArray>(R"("internet","user","")"));
+    const QByteArray file = ProfileFile::write(taken);
+    QVERIFY(!file.contains("s3cret"));
+
+    // The same controller matches it; another APN is set by hand, never by a "gprsapn=" line
+    // that would have to carry a password.
+    QVERIFY(ProfileComparison::differences(taken, settings, {}).isEmpty());
+    Settings other = settings;
+    other.assign(F::GPRSAPN, R"("iot.pl","jan","tajne")");
+    const QList<ProfileDifference> differences = ProfileComparison::differences(taken, other, {});
+    QCOMPARE(differences.size(), 1);
+    QCOMPARE(differences.first().controllerValue, std::optional<QByteArray>(R"("iot.pl","jan","")"));
+    QCOMPARE(differences.first().derivation.restore, Restore::ByHand);
+    QVERIFY(ProfileComparison::commands(differences).isEmpty());
+
+    // A file that holds one (older, or edited by hand) is taken without it, and says so.
+    const ProfileFile::ReadResult read =
+        ProfileFile::read(fileWith({{"GPRSAPN", R"("internet","user","s3cret")"}}));
+    QVERIFY2(read.profile, qPrintable(read.errorText));
+    QCOMPARE(read.profile->settings[std::size_t(F::GPRSAPN)],
+             std::optional<QByteArray>(R"("internet","user","")"));
+    QVERIFY2(read.notice.contains("hasło GPRS"), qPrintable(read.notice));
+    QVERIFY(!read.notice.contains("s3cret"));
+    QVERIFY(ProfileFile::read(file).notice.isEmpty());
+}
+
+void TestProfiles::slotBeyondTheControllersListIsRefused()
+{
+    Profile profile;
+    profile.numbers.insert(3, "+48600100200");
+    QVERIFY(ProfileComparison::refusal(profile, {"a", "b", "c"}).isEmpty());
+    profile.numbers.insert(99, "+48600100200");
+    const QString refusal = ProfileComparison::refusal(profile, {"a", "b", "c"});
+    QVERIFY2(refusal.contains("pozycji 99") && refusal.contains("3 pozycji"), qPrintable(refusal));
 }
 
 void TestProfiles::capacityCountsBytes()
@@ -243,11 +318,11 @@ void TestProfiles::restoreRules_data()
                          << QByteArray("httpurl=http://x.pl/a?b=1");
     QTest::newRow("empty URL, the dump's last item")
         << F::HTTPURL << QByteArray() << command << QByteArray("httpurl=");
-    QTest::newRow("GPRS") << F::GPRSAPN << QByteArray(R"("iot.pl","jan","tajne")") << command
-                          << QByteArray(R"(gprsapn="iot.pl","jan","tajne")");
+    // "gprsapn=" carries the password, which no profile holds.
+    QTest::newRow("GPRS") << F::GPRSAPN << QByteArray(R"("iot.pl","jan","")") << Restore::ByHand
+                          << QByteArray();
     QTest::newRow("GPRS with empty user and password")
-        << F::GPRSAPN << QByteArray(R"("internet","","")") << command
-        << QByteArray(R"(gprsapn="internet","","")");
+        << F::GPRSAPN << QByteArray(R"("internet","","")") << Restore::ByHand << QByteArray();
     QTest::newRow("GPRS cut at capacity")
         << F::GPRSAPN << QByteArray(R"("internet.operator.pl","uzyt)") << Restore::ByHand
         << QByteArray();
