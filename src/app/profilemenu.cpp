@@ -9,12 +9,15 @@
 #include "link/savefile.h"
 #include "profiles/profilecomparison.h"
 #include "profiles/profilefile.h"
+#include "profiles/secrets.h"
+#include "profiles/shownbytes.h"
 #include "protocol/commands.h"
 
 #include <QFile>
 #include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopedValueRollback>
 
 namespace {
 
@@ -31,19 +34,20 @@ QString names(const QList<ProfileDifference> &differences)
 } // namespace
 
 ProfileMenu::ProfileMenu(TFormProgram *window, QMenuBar *bar)
-    : QObject(window), m_window(window), m_run(
-                                             [window](const QByteArray &command, QString *whyNot) {
-                                                 // A port that cannot be opened or a write that
-                                                 // fails stops the run with its reason instead of
-                                                 // ending a handler the run is not part of.
-                                                 try {
-                                                     return window->sendGuarded(command);
-                                                 } catch (const OperationError &error) {
-                                                     *whyNot = error.text();
-                                                     return false;
-                                                 }
-                                             },
-                                             AnswerTimeoutMs)
+    : QObject(window), m_window(window),
+      m_run(
+          [this](const QByteArray &command, QString *whyNot) {
+              // A port that cannot be opened or a write that fails stops the run with its
+              // reason instead of ending a handler the run is not part of.
+              const QScopedValueRollback<bool> sending(m_sending, true);
+              try {
+                  return m_window->sendGuarded(command);
+              } catch (const OperationError &error) {
+                  *whyNot = error.text();
+                  return false;
+              }
+          },
+          AnswerTimeoutMs)
 {
     QMenu *menu = bar->addMenu(QStringLiteral("Profil"));
     menu->setObjectName(QStringLiteral("ProfileMenu"));
@@ -213,5 +217,12 @@ void ProfileMenu::report(const Profile &profile, const QList<QByteArray> &sent,
         summary += QStringLiteral("\nTeraz zgodne: %1.").arg(names(fixed));
     summary += after.isEmpty() ? QStringLiteral("\nNic się już nie różni.")
                                : QStringLiteral("\nNadal różne: %1.").arg(names(after));
-    ProfileTableDialog(m_window, QStringLiteral("Profil zastosowany"), summary, after).exec();
+    // What the controller said to each line, so that an error text of its own is seen.
+    QStringList answers;
+    for (int i = 0; i < sent.size() && i < m_run.answers().size(); ++i)
+        answers.append(QStringLiteral("%1 → %2").arg(
+            ShownBytes::text(Secrets::shownCommand(sent[i])),
+            ShownBytes::text(m_run.answers()[i])));
+    ProfileTableDialog(m_window, QStringLiteral("Profil zastosowany"), summary, after, answers)
+        .exec();
 }

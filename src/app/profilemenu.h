@@ -34,6 +34,14 @@ public:
     void received(const QByteArray &chunk) { m_run.received(chunk); }
     void settingsDumpRead() { m_run.settingsDumpRead(); }
     void numberListRead() { m_run.numberListRead(); }
+    // The controller asked for its code during a run; the code went out.
+    void loginAsked() { m_run.loginAsked(); }
+    void codeSent() { m_run.codeSent(); }
+
+    // A run holds the line: nothing but its own lines may go out.
+    bool holdsLine() const { return m_run.isRunning(); }
+    // The run is writing one of its lines now.
+    bool isSending() const { return m_sending; }
 
 private:
     void save();
@@ -61,4 +69,5 @@ private:
     std::function<void()> m_then;
     QList<QAction *> m_actions;
     int m_lineCount = 0; // profile lines of the run in progress, before the refresh
+    bool m_sending = false;
 };

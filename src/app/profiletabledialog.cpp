@@ -6,13 +6,15 @@
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 ProfileTableDialog::ProfileTableDialog(QWidget *parent, const QString &caption,
                                        const QString &summary,
-                                       const QList<ProfileDifference> &differences)
+                                       const QList<ProfileDifference> &differences,
+                                       const QStringList &answers)
     : QDialog(parent), m_summary(new QLabel(summary, this)), m_table(new QTableWidget(this))
 {
     setWindowTitle(caption);
@@ -48,7 +50,16 @@ ProfileTableDialog::ProfileTableDialog(QWidget *parent, const QString &caption,
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_summary);
-    layout->addWidget(m_table);
+    layout->addWidget(m_table, 2);
+    if (!answers.isEmpty()) {
+        auto *label = new QLabel(QStringLiteral("Wysłane polecenia i odpowiedzi sterownika:"), this);
+        label->setTextFormat(Qt::PlainText);
+        auto *list = new QListWidget(this);
+        list->setObjectName(QStringLiteral("Answers"));
+        list->addItems(answers);
+        layout->addWidget(label);
+        layout->addWidget(list, 1);
+    }
     layout->addWidget(buttons);
     resize(760, 420);
 }

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class QLabel;
 class QTableWidget;
@@ -17,8 +18,10 @@ class ProfileTableDialog : public QDialog
     Q_OBJECT
 
 public:
+    // answers: the lines sent, each with what the controller said to it, for the report.
     ProfileTableDialog(QWidget *parent, const QString &caption, const QString &summary,
-                       const QList<ProfileDifference> &differences);
+                       const QList<ProfileDifference> &differences,
+                       const QStringList &answers = {});
 
 private:
     QLabel *m_summary;

@@ -21,6 +21,7 @@
 #include <QDateTime>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QTime>
 
@@ -258,8 +259,19 @@ QByteArray TFormProgram::rebootDelay() const
     return m_ui->ControlPanel->delay();
 }
 
+bool TFormProgram::isLineHeld() const
+{
+    return m_profiles && m_profiles->holdsLine();
+}
+
 void TFormProgram::writeLine(const QByteArray &framedLine)
 {
+    // While a profile run holds the line, its lines and its login alone go out: another
+    // command's answer (an input reading, a typed command's reply) would be taken for the
+    // answer to the run's line, or hide the settings dump it waits for.
+    if (isLineHeld() && !m_profiles->isSending() && !m_loggingInForRun)
+        throw OperationError(tr("Trwa praca z profilem sterownika: do jej końca nie jest "
+                                "wysyłane nic innego."));
     // A command that did not go out ends its handler: no success message or follow-up
     // request comes after it.
     if (!m_link.send(framedLine))
@@ -357,8 +369,19 @@ void TFormProgram::MemoChange()
     const ReplyScanner::Result found = ReplyScanner::scan(m_console.bytes());
     // Bytes that were still on their way when the port closed (a lost device, a close by the
     // user) are kept and shown, but a login prompt among them would only ask to reconnect.
-    if (found.loginPrompt && m_link.isOpen())
-        zalogujClick();
+    if (found.loginPrompt && m_link.isOpen()) {
+        // A profile run stops its clock while the code is asked for, and sends the line the
+        // locked controller swallowed again once the code is answered.
+        const bool forRun = m_profiles->holdsLine();
+        if (forRun)
+            m_profiles->loginAsked();
+        {
+            const QScopedValueRollback<bool> login(m_loggingInForRun, forRun);
+            zalogujClick();
+        }
+        if (forRun)
+            m_profiles->codeSent();
+    }
     if (found.settingsItems) {
         applySettingsDump(*found.settingsItems);
         m_profiles->settingsDumpRead();

@@ -54,6 +54,8 @@ public:
     // PanelContext: the connection guard, command lines and the shared state of the pages.
     bool connectionGuard() override;
     bool isAskingToConnect() const override { return m_asking; }
+    bool isPortOpen() const override { return m_link.isOpen(); }
+    bool isLineHeld() const override;
     void writeLine(const QByteArray &framedLine) override;
     void ReadSettingsProtect() override;
     void PageControlChange() override;
@@ -97,4 +99,6 @@ private:
     TFormLicencje *m_about = nullptr;
     ProfileMenu *m_profiles = nullptr;
     bool m_asking = false;
+    // The login of a profile run: its code may go out while the run holds the line.
+    bool m_loggingInForRun = false;
 };

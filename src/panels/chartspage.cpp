@@ -121,6 +121,11 @@ ChartsPage::ChartsPage(QWidget *parent) : QWidget(parent)
     all->setObjectName(QStringLiteral("ChartAll"));
     m_autoRead = new QCheckBox(QStringLiteral("Odczytuj co sekundę"), this);
     m_autoRead->setObjectName(QStringLiteral("ChartAutoRead"));
+    m_readState = new QLabel(this);
+    m_readState->setObjectName(QStringLiteral("ChartReadState"));
+    m_readState->setTextFormat(Qt::PlainText);
+    m_readState->setWordWrap(true);
+    m_readState->hide();
     auto *csv = new QPushButton(QStringLiteral("Eksport CSV..."), this);
     csv->setObjectName(QStringLiteral("ChartExportCsv"));
     auto *png = new QPushButton(QStringLiteral("Zapisz PNG..."), this);
@@ -132,7 +137,7 @@ ChartsPage::ChartsPage(QWidget *parent) : QWidget(parent)
     // Left: what to draw and what to keep; right: the chart and how much of it to show.
     auto *left = new QVBoxLayout;
     left->addWidget(m_seriesList, 1);
-    for (QWidget *w : std::initializer_list<QWidget *>{m_autoRead, csv, png, m_logToFile})
+    for (QWidget *w : std::initializer_list<QWidget *>{m_autoRead, m_readState, csv, png, m_logToFile})
         left->addWidget(w);
     auto *buttons = new QHBoxLayout;
     for (QWidget *w : std::initializer_list<QWidget *>{m_follow, zoomIn, zoomOut, all})
@@ -169,12 +174,7 @@ void ChartsPage::attach(PanelContext *context, const ReadingLog *log)
 {
     m_context = context;
     m_log = log;
-    onSignal(m_autoRead, &QCheckBox::toggled, this, [this](bool on) {
-        if (on)
-            m_readTimer->start();
-        else
-            m_readTimer->stop();
-    });
+    onSignal(m_autoRead, &QCheckBox::toggled, this, [this](bool on) { autoReadToggled(on); });
     onSignal(m_readTimer, &QTimer::timeout, this, [this] { refreshTick(); });
     onSignal(findChild<QPushButton *>(QStringLiteral("ChartExportCsv")), &QPushButton::clicked,
              this, [this] { exportCsvClicked(); });
@@ -325,10 +325,43 @@ void ChartsPage::showValuesAt(const QPoint &viewPosition)
     m_readout->setText(parts.join(QStringLiteral("   ")));
 }
 
+void ChartsPage::autoReadToggled(bool on)
+{
+    if (!on) {
+        m_readTimer->stop();
+        showReadState(QString());
+        return;
+    }
+    m_readTimer->start();
+    // Ticked with the port closed: one question, here; the ticks themselves never ask.
+    if (!m_context->isPortOpen() && !m_context->isAskingToConnect())
+        m_context->connectionGuard();
+    if (!m_context->isPortOpen())
+        showReadState(QStringLiteral("Odczyt czeka: port jest zamknięty. Otwórz port, a "
+                                     "odczyty ruszą same."));
+}
+
+void ChartsPage::showReadState(const QString &why)
+{
+    m_readState->setText(why);
+    m_readState->setVisible(!why.isEmpty());
+}
+
 void ChartsPage::refreshTick()
 {
     // Only while this page is shown and no question is waiting, as the Control panel's
-    // auto-refresh does on its own page.
+    // auto-refresh does on its own page; and only on an open line that nobody else holds,
+    // so that a closed port never puts a question on the screen every second.
+    if (!m_context->isPortOpen()) {
+        showReadState(QStringLiteral("Odczyt czeka: port jest zamknięty. Otwórz port, a "
+                                     "odczyty ruszą same."));
+        return;
+    }
+    if (m_context->isLineHeld()) {
+        showReadState(QStringLiteral("Odczyt czeka: trwa praca z profilem sterownika."));
+        return;
+    }
+    showReadState(QString());
     if (m_context->activePageIndex() != int(PageIndex::Charts) || m_context->isAskingToConnect())
         return;
     m_context->sendGuarded(Commands::readInputs());

@@ -58,6 +58,8 @@ private:
     void exportPngClicked();
     void logToFileClicked();
     void refreshTick();
+    void autoReadToggled(bool on);
+    void showReadState(const QString &why);
     void showValuesAt(const QPoint &viewPosition);
     void scheduleRedraw();
 
@@ -72,6 +74,8 @@ private:
     QLabel *m_readout = nullptr;
     QPushButton *m_follow = nullptr;
     QCheckBox *m_autoRead = nullptr;
+    // Why the reading each second is waiting, when it is.
+    QLabel *m_readState = nullptr;
     QPushButton *m_logToFile = nullptr;
     QTimer *m_redrawTimer = nullptr;
     QTimer *m_readTimer = nullptr;

@@ -164,6 +164,9 @@ void ControlPanelPage::TimerAutoRefreshTimer()
     // an earlier tick or from anywhere else) the tick is dropped instead of stacking another.
     if (m_context->isAskingToConnect() || m_tickRefreshing)
         return;
+    // A profile run holds the line: the tick waits for its end.
+    if (m_context->isLineHeld())
+        return;
     const QScopedValueRollback<bool> refreshing(m_tickRefreshing, true);
     m_ui->odswiez->click();
 }

@@ -41,6 +41,11 @@ public:
     virtual bool connectionGuard() = 0;
     // True while the guard's question is on the screen (so timers can skip their tick).
     virtual bool isAskingToConnect() const = 0;
+    // True while the port is open: what sends by itself waits for it instead of asking.
+    virtual bool isPortOpen() const = 0;
+    // True while a run of lines (a profile being saved, compared or applied) holds the line:
+    // until it ends writeLine() refuses every other line, and timers skip their tick.
+    virtual bool isLineHeld() const = 0;
     // Writes one framed line (see Command) in one write. No guard.
     virtual void writeLine(const QByteArray &framedLine) = 0;
     // The guard, then "setread".

@@ -3,6 +3,8 @@
 #include "secrets.h"
 #include "shownbytes.h"
 
+#include "replies/replyscanner.h"
+
 CommandRun::CommandRun(Sender send, int timeoutMs, QObject *parent)
     : QObject(parent), m_send(std::move(send))
 {
@@ -67,6 +69,49 @@ bool isAnswerLine(const QByteArray &answer)
            (answer.endsWith('\n') || answer.endsWith('\r'));
 }
 
+// What the controller's GSM modem prints on its own, at any moment: result codes of the
+// 3GPP form "+CREG: 1" and its start-up and call texts. None of the lines a run sends is
+// answered that way.
+bool isUnsolicited(QByteArrayView line)
+{
+    line = line.trimmed();
+    if (line.startsWith('+') && line.contains(':'))
+        return true;
+    for (const char *text : {"RING", "Call Ready", "SMS Ready", "RDY", "NO CARRIER",
+                             "NORMAL POWER DOWN"}) {
+        if (line == text)
+            return true;
+    }
+    return false;
+}
+
+// Takes out of the text received for a step what cannot be its answer: framed replies (an
+// input reading asked for by someone else, a dump or a number list the controller sent on its
+// own) and the modem's own lines before it.
+void dropOthers(QByteArray &answer)
+{
+    using namespace ReplyScanner;
+    for (const Frame &frame : {InputReadingFrame, SettingsDumpFrame, NumberListFrame}) {
+        if (endsWithFrame(answer, frame)) {
+            const qsizetype start = answer.lastIndexOf(frame.startMarker);
+            answer.truncate(std::max<qsizetype>(start, 0));
+        }
+    }
+    for (;;) {
+        qsizetype end = 0;
+        while (end < answer.size() && answer[end] != '\n' && answer[end] != '\r')
+            ++end;
+        if (end == answer.size())
+            return; // no whole line yet
+        const QByteArrayView line = QByteArrayView(answer).first(end);
+        if (!line.trimmed().isEmpty() && !isUnsolicited(line))
+            return;
+        if (line.trimmed().isEmpty() && end == 0 && answer.size() == 1)
+            return; // a lone line end: left for isAnswerLine to ignore
+        answer.remove(0, end + 1);
+    }
+}
+
 } // namespace
 
 void CommandRun::received(QByteArrayView chunk)
@@ -86,6 +131,7 @@ void CommandRun::received(QByteArrayView chunk)
     if (!m_waiting || m_steps.at(m_answered).await != Await::Answer)
         return;
     m_answer += chunk;
+    dropOthers(m_answer);
     if (isAnswerLine(m_answer))
         takeAnswer();
 }

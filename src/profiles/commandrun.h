@@ -11,9 +11,11 @@
 
 // Sends command lines one at a time: each goes out only when the controller has answered the
 // one before it, so a controller that stops answering is left untouched past the last line it
-// confirmed. A step is answered by a text line of the controller (some text, then a line end),
-// or by the framed reply it asks for: the window reports a settings dump or number list it has
-// applied, since only the window's scanner knows one. No answer within the timeout stops the
+// confirmed. A step is answered by a text line of the controller (some text, then a line end)
+// that comes after it went out, or by the framed reply it asks for: the owner reports a
+// settings dump or number list it has applied, since only its scanner knows one. A framed
+// reply the step did not ask for (an input reading) and the modem's own lines ("+CREG: 1",
+// "Call Ready") are not its answer. No answer within the timeout stops the
 // run, and nothing more is sent.
 //
 // A locked controller takes whatever line comes first for a wrong code and asks for its code

@@ -82,6 +82,8 @@ private slots:
     void cancelledPreviewSendsNothing();
     void declinedConnectionEndsQuietly();
     void autoRefreshWaitsWhileTheRunHoldsTheLine();
+    void eachStepWaitsForItsOwnAnswer_data();
+    void eachStepWaitsForItsOwnAnswer();
 
 private:
     Desk &startDesk(SimOptions options = Desk::quietOptions());
@@ -527,6 +529,70 @@ void TestProfileMenu::autoRefreshWaitsWhileTheRunHoldsTheLine()
     // Then the refresh goes on.
     const int readings = desk.count("inpread");
     QTRY_VERIFY_WITH_TIMEOUT(desk.count("inpread") > readings, 5000);
+}
+
+void TestProfileMenu::eachStepWaitsForItsOwnAnswer_data()
+{
+    QTest::addColumn<bool>("chartReading");
+    QTest::addColumn<bool>("talkative");
+
+    QTest::newRow("chart page reading each second") << true << false;
+    QTest::newRow("controller talks on its own between answers") << false << true;
+}
+
+void TestProfileMenu::eachStepWaitsForItsOwnAnswer()
+{
+    QFETCH(bool, chartReading);
+    QFETCH(bool, talkative);
+
+    QFile file(m_path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"({"format": "QuellnodeTools profile", "formatVersion": 1,
+                   "settings": {"NAME": "Inna", "VINHIS": "70", "HTTPURL": "http://c.pl/"},
+                   "numbers": {"4": "+48609"}})");
+    file.close();
+
+    SimOptions options = Desk::quietOptions();
+    options.chunkMaxBytes = 8;
+    options.chunkMaxDelayMs = 20;
+    options.noiseLines = talkative;
+    Desk &desk = startDesk(options);
+    if (chartReading) {
+        Person::clickTab(desk.find<QTabWidget>("PageControl"), int(PageIndex::Charts));
+        expectGuard(); // ticked with the port closed: one question
+        Person::click(desk.find<QCheckBox>("ChartAutoRead"));
+        QTRY_VERIFY_WITH_TIMEOUT(desk.count("inpread") >= 1, 5000);
+    }
+
+    QStringList answers;
+    expectFile();
+    if (!chartReading)
+        expectGuard();
+    desk.modal().expect([](QWidget *dialog) {
+        Person::click(dialog->findChild<QPushButton *>(QStringLiteral("Send")));
+    });
+    desk.modal().expect([&](QWidget *dialog) {
+        answers = itemsOf(dialog, "Answers");
+        ModalAnswerer::reject()(dialog);
+    });
+    choose("ProfileApply");
+    QTRY_VERIFY_WITH_TIMEOUT(desk.modal().allUsed(), 30000);
+
+    // Every line got its own answer, not a modem line or a reading asked for by the chart.
+    QCOMPARE(answers, QStringList({"name=Inna → OK", "vinhis=70 → OK",
+                                   "httpurl=http://c.pl/ → OK", "number=4:+48609 → OK"}));
+    const QByteArrayList sent = desk.commands();
+    const qsizetype firstLine = sent.indexOf("name=Inna");
+    QVERIFY(firstLine >= 2);
+    const QByteArrayList expected = {
+        "setread",         "numread=1", "name=Inna", "vinhis=70", "httpurl=http://c.pl/",
+        "number=4:+48609", "setread",   "numread=1"};
+    QCOMPARE(sent.mid(firstLine - 2, expected.size()), expected);
+    if (chartReading) {
+        // The reading each second goes on once the run is over.
+        const int readings = desk.count("inpread");
+        QTRY_VERIFY_WITH_TIMEOUT(desk.count("inpread") > readings, 5000);
+    }
 }
 
 QTEST_MAIN(TestProfileMenu)

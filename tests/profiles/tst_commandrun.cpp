@@ -90,6 +90,18 @@ void TestCommandRun::answerIsTextThenLineEnd_data()
     QTest::newRow("login prompt") << QByteArrayList{"Podaj kod autoryzacji:----"} << false;
     QTest::newRow("LF left over from the answer before") << QByteArrayList{"\n"} << false;
     QTest::newRow("blank line") << QByteArrayList{"\r\n", " \r\n"} << false;
+    // What the controller sends on its own is not the answer.
+    QTest::newRow("modem registration line") << QByteArrayList{"+CREG: 1\r\n"} << false;
+    QTest::newRow("modem start-up line, CR only") << QByteArrayList{"Call Ready\r"} << false;
+    QTest::newRow("modem line, then the answer") << QByteArrayList{"+CSQ: 17,0\r\n", "OK\r\n"}
+                                                 << true;
+    QTest::newRow("input reading asked for elsewhere")
+        << QByteArrayList{"!1\x1e" "2\x1e" "3@@@@\r\n"} << false;
+    QTest::newRow("input reading in pieces") << QByteArrayList{"!1\x1e", "2@@", "@@\r\n"} << false;
+    QTest::newRow("number list sent on its own") << QByteArrayList{"^+48600\x1e&&&&\r\n\r\n"}
+                                                 << false;
+    QTest::newRow("answer, then a reading in the same chunk")
+        << QByteArrayList{"OK\r\n!1\x1e" "2@@@@\r\n"} << true;
 }
 
 void TestCommandRun::answerIsTextThenLineEnd()

@@ -30,9 +30,20 @@ public:
     Settings record;
     QWidget parent;
 
+    bool lineHeld = false; // a run holds the line: writes are refused and recorded here
+    int refusedWrites = 0;
+
     bool connectionGuard() override;
     bool isAskingToConnect() const override { return m_asking; }
-    void writeLine(const QByteArray &framedLine) override { wire += framedLine; }
+    bool isPortOpen() const override { return portOpen; }
+    bool isLineHeld() const override { return lineHeld; }
+    void writeLine(const QByteArray &framedLine) override
+    {
+        if (lineHeld)
+            ++refusedWrites;
+        else
+            wire += framedLine;
+    }
     void ReadSettingsProtect() override
     {
         ++readSettingsCalls;

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineSeries>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -35,6 +36,7 @@ private slots:
     void pointerShowsTheValuesAtItsTime();
     void selectingThePageSendsNothing();
     void readsEverySecondOnlyWhileShown();
+    void closedPortAsksOnceThenWaits();
     void csvExportAndRunningLog();
 
 private:
@@ -205,6 +207,31 @@ void TestChartsPage::readsEverySecondOnlyWhileShown()
     QSignalSpy ticks(timer, &QTimer::timeout);
     QTRY_COMPARE_WITH_TIMEOUT(ticks.size(), 2, 5000);
     expectOnTheLine(QByteArray());
+}
+
+void TestChartsPage::closedPortAsksOnceThenWaits()
+{
+    Person::click(child("OpenComBtn")); // closed again
+    QVERIFY(!m_window->link().isOpen());
+    Person::clickTab(child<QTabWidget>("PageControl"), int(PageIndex::Charts));
+    // Ticked with the port closed: one question, declined.
+    m_modal->expect(ModalAnswerer::button(QMessageBox::No));
+    Person::click(child("ChartAutoRead"));
+    QTRY_VERIFY(m_modal->allUsed());
+    auto *state = child<QLabel>("ChartReadState");
+    QVERIFY(state->isVisible());
+    QVERIFY2(state->text().contains("port jest zamknięty"), qPrintable(state->text()));
+    // The ticks that follow wait without asking: an unexpected question fails in cleanup().
+    auto *timer =
+        child<ChartsPage>("Charts")->findChild<QTimer *>(QStringLiteral("ChartReadTimer"));
+    QSignalSpy ticks(timer, &QTimer::timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(ticks.size(), 3, 6000);
+    QCOMPARE(m_modal->seen().size(), 1);
+    QVERIFY(wire().isEmpty());
+    // Opened by hand, the readings start by themselves.
+    Person::click(child("OpenComBtn"));
+    QTRY_COMPARE_WITH_TIMEOUT(wire(), QByteArray("inpread\r\n"), 5000);
+    QVERIFY(!state->isVisible());
 }
 
 void TestChartsPage::csvExportAndRunningLog()
