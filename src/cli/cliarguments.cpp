@@ -5,6 +5,7 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 
 namespace {
@@ -54,6 +55,20 @@ QString CliArguments::commandName(Command command)
             return QLatin1String(info.name);
     }
     return QString();
+}
+
+QString CliArguments::unwritable(const QString &path)
+{
+    const QFileInfo file(path);
+    if (file.isDir())
+        return QStringLiteral("to jest folder");
+    if (file.exists())
+        return file.isWritable() ? QString() : QStringLiteral("brak prawa zapisu");
+    const QFileInfo folder(file.absolutePath());
+    if (!folder.isDir())
+        return QStringLiteral("nie ma folderu %1").arg(folder.filePath());
+    return folder.isWritable() ? QString()
+                               : QStringLiteral("brak prawa zapisu w folderze %1").arg(folder.filePath());
 }
 
 QStringList CliArguments::portsOf(const QString &text)
@@ -213,7 +228,12 @@ CliArguments CliArguments::parse(const QStringList &arguments)
         if (!file.open(QIODevice::ReadOnly))
             return refuse(QStringLiteral("Nie można odczytać pliku portów %1: %2")
                               .arg(file.fileName(), file.errorString()));
-        ports += portsOf(QString::fromUtf8(file.readAll()));
+        constexpr qint64 MaxBytes = 1024 * 1024;
+        const QByteArray text = file.read(MaxBytes + 1);
+        if (text.size() > MaxBytes)
+            return refuse(QStringLiteral("Plik portów %1 jest większy niż 1 MiB.")
+                              .arg(file.fileName()));
+        ports += portsOf(QString::fromUtf8(text));
     }
     if (ports.isEmpty())
         return refuse(QStringLiteral("%1: podaj port (--port P albo --ports PLIK).").arg(word));
@@ -222,7 +242,11 @@ CliArguments CliArguments::parse(const QStringList &arguments)
     for (const QString &port : std::as_const(ports)) {
         if (port.isEmpty())
             return refuse(QStringLiteral("Pusta nazwa portu."));
-        const QString device = PortName::devicePath(port);
+        // One device under two names (a link in /dev/serial/by-id and its ttyUSB0).
+        QString device = PortName::devicePath(port);
+        const QString resolved = QFileInfo(device).canonicalFilePath();
+        if (!resolved.isEmpty())
+            device = resolved;
         if (devices.contains(device))
             return refuse(QStringLiteral("Port %1 podano dwa razy.").arg(port));
         devices.insert(device);

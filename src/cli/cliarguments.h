@@ -45,4 +45,8 @@ struct CliArguments
     static QStringList portsOf(const QString &text);
 
     static QString commandName(Command command);
+
+    // Why a file cannot be written at path (its folder is missing or not writable, or it is
+    // a folder); empty when it can.
+    static QString unwritable(const QString &path);
 };

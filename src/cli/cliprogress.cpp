@@ -30,6 +30,15 @@ bool CliProgress::isTerminal(std::FILE *file)
     return ::isatty(fileno(file)) == 1;
 }
 
+bool CliProgress::canDrawLive(std::FILE *file, int ports)
+{
+    if (!isTerminal(file))
+        return false;
+    winsize size{};
+    return ::ioctl(fileno(file), TIOCGWINSZ, &size) != 0 || size.ws_row == 0 ||
+           ports < size.ws_row;
+}
+
 QString CliProgress::line(int index) const
 {
     const ControllerSession *session = m_sessions[index];

@@ -25,6 +25,9 @@ public:
     void flush();
 
     static bool isTerminal(std::FILE *file);
+    // A terminal with a row for every port: more ports than rows would scroll the block
+    // away at every redraw, so they get plain lines instead.
+    static bool canDrawLive(std::FILE *file, int ports);
 
 private:
     void changed(int index);

@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -26,6 +27,13 @@ public:
     std::optional<QByteArray> codeFor(const QString &port) const;
     bool isEmpty() const { return !m_common && m_byDevice.isEmpty(); }
 
+    // The ports the book names that are not among ports: a typing error, most likely.
+    QStringList portsNotIn(const QStringList &ports) const;
+
+    // Why a code cannot be sent as it is (a control byte: a line break would send what
+    // follows it as a command of its own); empty when it can.
+    static QString problem(QByteArrayView code);
+
     // Whether users other than the owner may read the file: then the run warns.
     static bool readableByOthers(const QString &path);
 
@@ -35,4 +43,5 @@ public:
 private:
     std::optional<QByteArray> m_common;
     QMap<QString, QByteArray> m_byDevice;
+    QMap<QString, QString> m_portNames; // device -> the port as the file names it
 };

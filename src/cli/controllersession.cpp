@@ -197,12 +197,15 @@ void ControllerSession::onStepAnswered(int step, const QByteArray &answer)
     switch (m_steps.at(step).await) {
     case CommandRun::Await::Answer:
         exchange.answer = answer;
+        m_state = tr("odpowiedź: „%1”").arg(ShownBytes::text(answer));
         break;
     case CommandRun::Await::SettingsDump:
         exchange.answer = tr("(zestaw ustawień)").toUtf8();
+        m_state = tr("odczytano ustawienia");
         break;
     case CommandRun::Await::NumberList:
         exchange.answer = tr("(lista numerów: %1)").arg(m_numbers.size()).toUtf8();
+        m_state = tr("odczytano listę numerów");
         break;
     }
     emit progressed();

@@ -40,7 +40,7 @@ public:
         std::optional<QByteArray> code; // sent when the controller asks for it
         QString outPath;                // save
         int answerTimeoutMs = 5000;
-        int loginSettleMs = 300;
+        int loginSettleMs = CommandRun::DefaultLoginSettleMs;
     };
 
     enum class Result

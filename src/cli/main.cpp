@@ -36,6 +36,36 @@ void onSignal(int)
     [[maybe_unused]] const ssize_t n = ::write(signalSockets[1], &byte, 1);
 }
 
+// The terminal's settings while the code is asked for without echo, given back should a
+// signal end the program at that moment.
+termios savedTerminal{};
+int promptTerminal = -1;
+
+void restoreTerminalAndDie(int signal)
+{
+    ::tcsetattr(promptTerminal, TCSAFLUSH, &savedTerminal);
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+// Files the run reads are small; a device or a huge file given by mistake is refused instead
+// of read to the end.
+constexpr qint64 MaxInputBytes = 16 * 1024 * 1024;
+
+std::optional<QByteArray> readSmallFile(QFile &file, QString *error)
+{
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = file.errorString();
+        return std::nullopt;
+    }
+    QByteArray bytes = file.read(MaxInputBytes + 1);
+    if (bytes.size() > MaxInputBytes) {
+        *error = QStringLiteral("plik jest większy niż %1 MiB").arg(MaxInputBytes >> 20);
+        return std::nullopt;
+    }
+    return bytes;
+}
+
 void print(std::FILE *file, const QString &text)
 {
     const QByteArray bytes = text.toUtf8();
@@ -60,7 +90,18 @@ std::optional<QByteArray> askForCode()
     [[maybe_unused]] ssize_t n = ::write(tty, prompt.constData(), size_t(prompt.size()));
     termios saved{};
     const bool canHide = ::tcgetattr(tty, &saved) == 0;
+    struct sigaction restore
+    {
+    };
+    struct sigaction previous[3]{};
+    const int stopSignals[3] = {SIGINT, SIGTERM, SIGHUP};
     if (canHide) {
+        savedTerminal = saved;
+        promptTerminal = tty;
+        restore.sa_handler = restoreTerminalAndDie;
+        sigemptyset(&restore.sa_mask);
+        for (int i = 0; i < 3; ++i)
+            ::sigaction(stopSignals[i], &restore, &previous[i]);
         termios quiet = saved;
         quiet.c_lflag &= ~tcflag_t(ECHO);
         quiet.c_lflag |= ECHONL;
@@ -70,10 +111,14 @@ std::optional<QByteArray> askForCode()
     char c = 0;
     while (::read(tty, &c, 1) == 1 && c != '\n')
         code += c;
-    if (canHide)
+    if (canHide) {
         ::tcsetattr(tty, TCSAFLUSH, &saved);
-    else
+        for (int i = 0; i < 3; ++i)
+            ::sigaction(stopSignals[i], &previous[i], nullptr);
+        promptTerminal = -1;
+    } else {
         n = ::write(tty, "\n", 1);
+    }
     ::close(tty);
     if (code.endsWith('\r'))
         code.chop(1);
@@ -88,31 +133,50 @@ std::optional<CodeBook> codes(const CliArguments &arguments, int *exitCode)
 {
     if (!arguments.codeFile.isEmpty()) {
         QFile file(arguments.codeFile);
-        if (!file.open(QIODevice::ReadOnly)) {
+        QString error;
+        const std::optional<QByteArray> text = readSmallFile(file, &error);
+        if (!text) {
             printError(QStringLiteral("Nie można odczytać pliku z kodem %1: %2")
-                           .arg(file.fileName(), file.errorString()));
+                           .arg(file.fileName(), error));
             *exitCode = 2;
             return std::nullopt;
         }
-        QString error;
-        std::optional<CodeBook> book = CodeBook::parse(file.readAll(), &error);
+        std::optional<CodeBook> book = CodeBook::parse(*text, &error);
         if (!book) {
             printError(QStringLiteral("Plik z kodem %1: %2").arg(file.fileName(), error));
             *exitCode = 2;
             return std::nullopt;
         }
+        for (const QString &port : book->portsNotIn(arguments.ports))
+            printError(QStringLiteral("Uwaga: plik z kodem podaje kod portu %1, którego nie ma "
+                                      "w tym uruchomieniu.")
+                           .arg(port));
         if (CodeBook::readableByOthers(file.fileName()))
             printError(QStringLiteral("Uwaga: plik z kodem %1 mogą czytać inni użytkownicy; "
                                       "chmod 600 %1 to zmieni.")
                            .arg(file.fileName()));
         return book;
     }
+    std::optional<QByteArray> code;
+    QString source;
     const QByteArray fromEnvironment = qgetenv(CodeBook::EnvironmentVariable);
-    if (!fromEnvironment.isEmpty())
-        return CodeBook::common(fromEnvironment);
-    if (const std::optional<QByteArray> typed = askForCode())
-        return CodeBook::common(*typed);
-    return CodeBook();
+    if (!fromEnvironment.isEmpty()) {
+        code = fromEnvironment;
+        source = QStringLiteral("Zmienna %1").arg(QLatin1String(CodeBook::EnvironmentVariable));
+    } else {
+        code = askForCode();
+        source = QStringLiteral("Wpisany kod");
+    }
+    if (!code)
+        return CodeBook();
+    // A line break would send what follows it as a command of its own.
+    const QString bad = CodeBook::problem(*code);
+    if (!bad.isEmpty()) {
+        printError(QStringLiteral("%1: %2").arg(source, bad));
+        *exitCode = 2;
+        return std::nullopt;
+    }
+    return CodeBook::common(*code);
 }
 
 int listPorts(const CliArguments &arguments)
@@ -143,6 +207,9 @@ ControllerSession::Task taskOf(CliArguments::Command command)
 
 int main(int argc, char *argv[])
 {
+    // A reader of the progress or the results that goes away must not end the run halfway:
+    // the writes fail and the run goes on to its report.
+    ::signal(SIGPIPE, SIG_IGN);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quellnode-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QUELLNODE_VERSION));
@@ -170,12 +237,15 @@ int main(int argc, char *argv[])
     std::optional<Profile> profile;
     if (!arguments.profilePath.isEmpty()) {
         QFile file(arguments.profilePath);
-        if (!file.open(QIODevice::ReadOnly)) {
-            printError(QStringLiteral("Nie można odczytać pliku %1: %2")
-                           .arg(file.fileName(), file.errorString()));
+        QString error;
+        const std::optional<QByteArray> bytes = readSmallFile(file, &error);
+        if (!bytes) {
+            printError(QStringLiteral("Nie można odczytać pliku %1: %2\nNic nie wysłano do "
+                                      "sterownika.")
+                           .arg(file.fileName(), error));
             return 2;
         }
-        ProfileFile::ReadResult read = ProfileFile::read(file.readAll());
+        ProfileFile::ReadResult read = ProfileFile::read(*bytes);
         if (!read.profile) {
             printError(QStringLiteral("Plik %1: %2\nNic nie wysłano do sterownika.")
                            .arg(file.fileName(), read.errorText));
@@ -184,6 +254,18 @@ int main(int argc, char *argv[])
         if (!read.notice.isEmpty())
             printError(QStringLiteral("Plik %1: %2").arg(file.fileName(), read.notice));
         profile = read.profile;
+    }
+
+    // Where the results go is known to be writable before any controller is touched.
+    for (const QString &destination : {arguments.jsonPath, arguments.outPath}) {
+        if (destination.isEmpty())
+            continue;
+        const QString why = CliArguments::unwritable(destination);
+        if (!why.isEmpty()) {
+            printError(QStringLiteral("Nie można zapisać pliku %1: %2. Nic nie wysłano.")
+                           .arg(destination, why));
+            return 2;
+        }
     }
 
     int codeError = 0;
@@ -203,7 +285,7 @@ int main(int argc, char *argv[])
         sessions.append(new ControllerSession(port, job, &app));
     }
 
-    CliProgress progress(sessions, stderr, CliProgress::isTerminal(stderr));
+    CliProgress progress(sessions, stderr, CliProgress::canDrawLive(stderr, int(sessions.size())));
     int running = int(sessions.size());
     for (ControllerSession *session : std::as_const(sessions)) {
         QObject::connect(session, &ControllerSession::finished, &app, [&running] {

@@ -23,7 +23,7 @@ CommandRun::CommandRun(Sender send, int timeoutMs, QObject *parent)
                  .arg(ShownBytes::text(Secrets::shownCommand(m_steps.at(m_answered).command))));
     });
     m_settle.setSingleShot(true);
-    m_settle.setInterval(300);
+    m_settle.setInterval(DefaultLoginSettleMs);
     connect(&m_settle, &QTimer::timeout, this, &CommandRun::loginAnswered);
 }
 
@@ -50,6 +50,7 @@ void CommandRun::sendNext()
         return;
     }
     m_answer.clear();
+    m_answerBegun = false;
     QString whyNot;
     if (!m_send(m_steps.at(m_answered).command, &whyNot)) {
         m_declined = whyNot.isEmpty();
@@ -125,11 +126,24 @@ void CommandRun::received(QByteArrayView chunk)
             m_settle.start();
         } else {
             m_settle.stop();
+            m_timer.start(); // still talking: the answer is on its way
         }
         return;
     }
-    if (!m_waiting || m_steps.at(m_answered).await != Await::Answer)
+    if (!m_waiting)
         return;
+    if (m_steps.at(m_answered).await != Await::Answer) {
+        // A dump or a list that has begun and still comes in slowly is an answer on its way;
+        // other talk does not keep the step waiting.
+        const char start = m_steps.at(m_answered).await == Await::SettingsDump
+                               ? ReplyScanner::SettingsDumpFrame.startMarker
+                               : ReplyScanner::NumberListFrame.startMarker;
+        if (!m_answerBegun && chunk.contains(start))
+            m_answerBegun = true;
+        if (m_answerBegun)
+            m_timer.start();
+        return;
+    }
     m_answer += chunk;
     dropOthers(m_answer);
     if (isAnswerLine(m_answer))

@@ -73,6 +73,9 @@ public:
     // goes out again: a wrong code is answered with a text and a new prompt, which may come in
     // pieces.
     void setLoginSettleMs(int ms) { m_settle.setInterval(ms); }
+    // A second: a wrong code's new prompt comes with its answer, at the line's speed; a
+    // login happens once a session, so the wait costs little.
+    static constexpr int DefaultLoginSettleMs = 1000;
 
     // Stops the run where it is with text as the reason; nothing more is sent.
     void abort(const QString &text);
@@ -105,6 +108,7 @@ private:
     bool m_declined = false;
     bool m_waiting = false; // the current step is out and not yet answered
     QByteArray m_answer;    // received since the current step (or the code) went out
+    bool m_answerBegun = false; // the framed reply the step waits for has started
     QList<QByteArray> m_answers;
     Login m_login = Login::None;
     QTimer m_settle;

@@ -2,6 +2,7 @@
 
 #include "secrets.h"
 
+#include "protocol/commands.h"
 #include "replies/replyscanner.h"
 
 #include <QJsonDocument>
@@ -198,6 +199,18 @@ ReadResult read(QByteArrayView bytes)
         if (!corrupt.isEmpty())
             return failure(QStringLiteral("Wartość pola %1 zawiera %2. Nic nie wysłano.")
                                .arg(it.key(), corrupt));
+        // A text's further lines reach the controller as lines of their own: one that reads
+        // as a command would run it ("code=", "settingsreset=1").
+        const QList<QByteArray> lines = value->split('\n');
+        for (int line = 1; line < lines.size(); ++line) {
+            if (Commands::isCommandLine(lines[line]))
+                return failure(QStringLiteral("Wartość pola %1 ma w wierszu %2 polecenie "
+                                              "sterownika „%3”, które sterownik by wykonał. "
+                                              "Nic nie wysłano.")
+                                   .arg(it.key())
+                                   .arg(line + 1)
+                                   .arg(Secrets::shownCommand(lines[line].trimmed())));
+        }
         if (*field == SettingsField::GPRSAPN && Secrets::hasGprsPassword(*value)) {
             notice = QStringLiteral("Profil zawierał hasło GPRS (pole GPRSAPN); pominięto je: "
                                     "hasła nie przechowuje się w profilu, ustaw je ręcznie.");

@@ -1,5 +1,9 @@
 #include "commands.h"
 
+#include "quickcommands.h"
+
+#include <algorithm>
+
 namespace Commands {
 
 namespace {
@@ -218,6 +222,37 @@ QByteArray gprsAccess(QByteArrayView apn, QByteArrayView user, QByteArrayView pa
 QByteArray operatorCode(QByteArrayView code)
 {
     return joined("cusd=", code);
+}
+
+bool isCommandLine(QByteArrayView line)
+{
+    // Every command word the tool sends; the quick commands add their own below.
+    static const QList<QByteArray> words = [] {
+        QList<QByteArray> list = {
+            "on",      "off",        "inpread",    "reboot",   "inp4con",    "setread",
+            "numread", "vinset",     "vinhis",     "vinmon",   "desanalog",  "desinpd",
+            "upinpd",  "downinpd",   "monitoron",  "monitoroff", "number",   "acnumber",
+            "call",    "name",       "code",       "httpver",  "httpurl",    "httpautosend",
+            "settingsreset", "upgrade", "pin",     "confirm",  "gprsstart",  "gprsstop",
+            "gprsapn", "cusd"};
+        for (const QuickCommand &quick : quickCommands()) {
+            QByteArray word(quick.command);
+            word.truncate(std::find_if(word.cbegin(), word.cend(),
+                                       [](char c) { return c == '=' || c == '?'; }) -
+                          word.cbegin());
+            if (!list.contains(word))
+                list.append(word);
+        }
+        return list;
+    }();
+    const QByteArray text = line.trimmed().toByteArray().toLower();
+    for (const QByteArray &word : words) {
+        if (!text.startsWith(word))
+            continue;
+        if (text.size() == word.size() || text[word.size()] == '=' || text[word.size()] == '?')
+            return true;
+    }
+    return false;
 }
 
 } // namespace Commands

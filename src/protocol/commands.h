@@ -69,4 +69,10 @@ QByteArray gprsStop();              // gprsstop
 QByteArray gprsAccess(QByteArrayView apn, QByteArrayView user, QByteArrayView password);
 QByteArray operatorCode(QByteArrayView code); // cusd=
 
+// Whether the controller would take the line for one of its commands: a command word of the
+// tool's (the pages', the login's and the quick commands'), alone or followed by "=" or "?".
+// A notification text's further lines reach the controller as lines of their own, so such a
+// line in a text that comes from a file would run that command.
+bool isCommandLine(QByteArrayView line);
+
 } // namespace Commands

@@ -18,10 +18,12 @@ private slots:
     void refused_data();
     void refused();
     void portsFileAddsToRepeatedPorts();
+    void oneDeviceUnderTwoNamesIsRefused();
     void codeBook_data();
     void codeBook();
     void badCodeFile_data();
     void badCodeFile();
+    void codeLinesForPortsNotInTheRun();
     void codeFileReadableByOthers();
     void secretsMasked_data();
     void secretsMasked();
@@ -126,6 +128,19 @@ void TestCliArguments::portsFileAddsToRepeatedPorts()
     QCOMPARE(parsed.ports, QStringList({"ttyUSB0", "ttyUSB1", "ttyUSB2"}));
 }
 
+void TestCliArguments::oneDeviceUnderTwoNamesIsRefused()
+{
+    QTemporaryDir dir;
+    QFile device(dir.filePath("ttyUSB0"));
+    QVERIFY(device.open(QIODevice::WriteOnly));
+    device.close();
+    QVERIFY(QFile::link(device.fileName(), dir.filePath("by-id-adapter")));
+    const CliArguments parsed = CliArguments::parse(
+        {"read", "--port", device.fileName(), "--port", dir.filePath("by-id-adapter")});
+    QCOMPARE(parsed.outcome, CliArguments::Outcome::UsageError);
+    QVERIFY2(parsed.message.contains("dwa razy"), qPrintable(parsed.message));
+}
+
 void TestCliArguments::codeBook_data()
 {
     QTest::addColumn<QByteArray>("file");
@@ -143,6 +158,8 @@ void TestCliArguments::codeBook_data()
                                       << QByteArray("3333");
     QTest::newRow("a port not listed takes the code alone")
         << QByteArray("ttyUSB0 1111\n9999\n") << "ttyUSB5" << QByteArray("9999");
+    QTest::newRow("an editor's byte order mark") << QByteArray("\xef\xbb\xbf" "1234\n") << "ttyUSB7"
+                                                  << QByteArray("1234");
     QTest::newRow("a port not listed and no code alone")
         << QByteArray("ttyUSB0 1111\n") << "ttyUSB5" << QByteArray();
 }
@@ -169,6 +186,8 @@ void TestCliArguments::badCodeFile_data()
     QTest::newRow("empty") << QByteArray("\n# nothing\n") << "nie zawiera kodu";
     QTest::newRow("two codes alone") << QByteArray("1234\n5678\n") << "wiersz 2";
     QTest::newRow("a port twice") << QByteArray("ttyUSB0 1\n/dev/ttyUSB0 2\n") << "wiersz 2";
+    QTest::newRow("a control byte in a code") << QByteArray("ttyUSB0 12\x1b" "4\n")
+                                              << "wiersz 1: kod zawiera bajt sterujący 0x1B";
 }
 
 void TestCliArguments::badCodeFile()
@@ -179,6 +198,17 @@ void TestCliArguments::badCodeFile()
     QString error;
     QVERIFY(!CodeBook::parse(file, &error));
     QVERIFY2(error.contains(reason), qPrintable(error));
+}
+
+void TestCliArguments::codeLinesForPortsNotInTheRun()
+{
+    QString error;
+    const std::optional<CodeBook> book =
+        CodeBook::parse("ttyUSB0 1111\nttyUSB9 2222\n3333\n", &error);
+    QVERIFY(book);
+    QCOMPARE(book->portsNotIn({"/dev/ttyUSB0", "ttyUSB1"}), QStringList({"ttyUSB9"}));
+    QCOMPARE(CodeBook::problem("12\r\nname=x"), QStringLiteral("kod zawiera bajt sterujący 0x0D"));
+    QVERIFY(CodeBook::problem("12 34").isEmpty());
 }
 
 void TestCliArguments::codeFileReadableByOthers()

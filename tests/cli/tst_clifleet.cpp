@@ -27,6 +27,8 @@ private slots:
     void eightControllersAtOnce();
     void refusedProfileSendsNothingAnywhere();
     void codeGivenAsArgumentIsRefused();
+    void refusedBeforeAnyPortIsOpened_data();
+    void refusedBeforeAnyPortIsOpened();
     void codeFromTheEnvironment();
     void codesPerPortFromAFileReadableByOthers();
     void saveWritesTheProfileTheWindowWrites();
@@ -335,6 +337,48 @@ void TestCliFleet::codeGivenAsArgumentIsRefused()
     QCOMPARE(run.exitCode, 2);
     QVERIFY2(run.err.contains("--code-file"), run.err.constData());
     QVERIFY(!run.err.contains("1234"));
+    QCOMPARE(logOf(a), QByteArray());
+}
+
+void TestCliFleet::refusedBeforeAnyPortIsOpened_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("a line break in the code from the environment")
+        << "read" << QStringList() << QStringList{"QUELLNODE_CODE=1234\r\nname=X"}
+        << "kod zawiera bajt sterujący 0x0D";
+    QTest::newRow("report into a folder that is not there")
+        << "read" << QStringList{"--json", "/nonexistent/raport.json"} << QStringList{"QUELLNODE_CODE=1234"}
+        << "nie ma folderu /nonexistent";
+    QTest::newRow("profile into a folder that is not there")
+        << "save" << QStringList{"--out", "/nonexistent/profil.json"}
+        << QStringList{"QUELLNODE_CODE=1234"} << "nie ma folderu /nonexistent";
+    QTest::newRow("a notification text that would run a command")
+        << "apply" << QStringList() << QStringList{"QUELLNODE_CODE=1234"}
+        << "polecenie sterownika „code=****”";
+}
+
+void TestCliFleet::refusedBeforeAnyPortIsOpened()
+{
+    QFETCH(QString, command);
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, environment);
+    QFETCH(QString, reason);
+
+    const Sim &a = startSim(QStringLiteral("a"));
+    QStringList arguments{command};
+    if (command == "apply")
+        arguments.append(writeFile(
+            QStringLiteral("injection.json"),
+            R"({"format": "QuellnodeTools profile", "formatVersion": 1,
+                "settings": {"INPD3DES_H": "x\r\ncode=0000"}})"));
+    const Run run = cli(arguments + QStringList{"--port", a.link} + options, environment);
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.contains(reason.toUtf8()), run.err.constData());
+    QVERIFY(!run.err.contains("0000")); // a code is never printed
     QCOMPARE(logOf(a), QByteArray());
 }
 

@@ -207,6 +207,12 @@ void TestProfiles::badFilesAreRefused_data()
         << fileWith({{"VIN_DOWN", "a\rb"}}) << "VIN_DOWN zawiera bajt sterujący 0x0D";
     QTest::newRow("CR LF outside a notification text")
         << fileWith({{"NAME", "a\r\nb"}}) << "NAME zawiera bajt sterujący 0x0D";
+    QTest::newRow("a command on a notification text's second line")
+        << fileWith({{"INPD3DES_H", "x\r\ncode=0000"}}) << "INPD3DES_H ma w wierszu 2 polecenie sterownika „code=****”";
+    QTest::newRow("a bare command on a further line")
+        << fileWith({{"VIN_UP", "a\r\nb\r\nrestart"}}) << "VIN_UP ma w wierszu 3 polecenie sterownika „restart”";
+    QTest::newRow("a quick command with ? on a further line")
+        << fileWith({{"VIN_DOWN", "a\r\nSIGNAL?"}}) << "VIN_DOWN ma w wierszu 2";
     QTest::newRow("tab in NAME") << fileWith({{"NAME", "a\tb"}}) << "0x09";
     QTest::newRow("DEL in NAME") << fileWith({{"NAME", "a\x7f"}}) << "0x7F";
     QTest::newRow("line break in a number") << numbers({{"2", "+48\r\n600"}})

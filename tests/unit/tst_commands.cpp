@@ -14,6 +14,8 @@ class TestCommands : public QObject
     Q_OBJECT
 
 private slots:
+    void commandLinesAreKnown_data();
+    void commandLinesAreKnown();
     void builders_data();
     void builders();
     void inputGroups_data();
@@ -190,6 +192,30 @@ void TestCommands::quickCommandTexts()
                                   [&](const QuickCommand &c) { return name == c.name; });
     QVERIFY2(row != table.end(), name.constData());
     QCOMPARE(QByteArray(row->command), command);
+}
+
+void TestCommands::commandLinesAreKnown_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("command");
+
+    QTest::newRow("code change") << QByteArray("code=0000") << true;
+    QTest::newRow("factory reset, the controller's spelling") << QByteArray("settingsseret") << true;
+    QTest::newRow("restart alone") << QByteArray("restart") << true;
+    QTest::newRow("upper case, blanks around") << QByteArray("  RESTART ") << true;
+    QTest::newRow("query of a quick command") << QByteArray("signal") << true;
+    QTest::newRow("number with its argument") << QByteArray("number=3:+48600") << true;
+    QTest::newRow("a word that starts like a command") << QByteArray("online") << false;
+    QTest::newRow("a command word in a sentence") << QByteArray("on duty") << false;
+    QTest::newRow("plain text") << QByteArray("Linia 2") << false;
+    QTest::newRow("empty") << QByteArray() << false;
+}
+
+void TestCommands::commandLinesAreKnown()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(bool, command);
+    QCOMPARE(Commands::isCommandLine(line), command);
 }
 
 QTEST_GUILESS_MAIN(TestCommands)

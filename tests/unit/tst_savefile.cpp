@@ -6,6 +6,8 @@
 #include <QTest>
 
 #include <pwd.h>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +22,7 @@ private slots:
     void replacesAnExistingFile();
     void failureSaysWhy();
     void writesInPlaceInAFolderTheUserMayNotWrite();
+    void fullDiskLeavesTheOldFile();
 };
 
 namespace {
@@ -101,6 +104,30 @@ void TestSaveFile::writesInPlaceInAFolderTheUserMayNotWrite()
         QVERIFY(WIFEXITED(status));
         QCOMPARE(WEXITSTATUS(status), 0);
     }
+    QCOMPARE(contents(path), Bytes);
+}
+
+void TestSaveFile::fullDiskLeavesTheOldFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("profile.json");
+    QVERIFY(SaveFile::write(Bytes, path, nullptr));
+
+    // The disk fills up halfway: a file-size limit fails the write as a full disk does, and
+    // needs no special file system.
+    rlimit saved{};
+    QVERIFY(::getrlimit(RLIMIT_FSIZE, &saved) == 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
+    QString error;
+    const bool written = SaveFile::write(QByteArray(8000, 'y'), path, &error);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    QVERIFY(!written);
+    QVERIFY(!error.isEmpty());
     QCOMPARE(contents(path), Bytes);
 }
 
