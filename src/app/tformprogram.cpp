@@ -7,6 +7,7 @@
 #include "gui/dialogs.h"
 #include "gui/handlers.h"
 #include "link/linksettings.h"
+#include "link/portname.h"
 #include "link/portsearch.h"
 #include "link/savefile.h"
 #include "protocol/command.h"
@@ -192,7 +193,7 @@ void TFormProgram::noteOpenedDevice()
     m_devices.check();
     const std::optional<PortInfo> port =
         PortList::findByPath(m_devices.ports(), m_link.devicePath());
-    m_openedSerial = port ? port->serialNumber : QString();
+    m_openedAdapter = port ? *port : PortInfo();
 }
 
 // The lost device is back. Nothing is sent: the controller asks for its code at the next
@@ -209,6 +210,15 @@ void TFormProgram::reconnect(const QString &devicePath)
         return;
     m_reconnect.stop();
     noteOpenedDevice();
+    // The port box and the port remembered follow the adapter to where it came back.
+    const QString portName =
+        !m_openedAdapter.name.isEmpty() && PortName::devicePath(m_openedAdapter.name) == devicePath
+            ? m_openedAdapter.name
+            : devicePath;
+    if (m_ui->ComBox->currentText() != portName &&
+        PortName::devicePath(m_ui->ComBox->currentText()) != devicePath)
+        m_ui->ComBox->selectPort(portName);
+    LinkSettings::setLastPort(m_ui->ComBox->currentText());
     setStatus(true,
               tr("Połączono ponownie z urządzeniem %1 o %2.")
                   .arg(devicePath, QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))));
@@ -417,7 +427,7 @@ void TFormProgram::deviceLost()
 {
     setStatus(false);
     if (m_ui->MenuAutoReconnect->isChecked())
-        m_reconnect.watch(m_link.devicePath(), m_openedSerial);
+        m_reconnect.watch(m_link.devicePath(), m_openedAdapter);
     ErrorHandler::show(this, tr("Utracono połączenie z urządzeniem %1: zostało odłączone albo "
                                 "przestało odpowiadać. Port został zamknięty; wszystko, co "
                                 "odebrano wcześniej, zostało w konsoli.")

@@ -93,9 +93,9 @@ private:
     SerialLink m_link;
     DeviceMonitor m_devices;
     ReconnectWatch m_reconnect;
-    // The serial number of the adapter last opened, by which it is known again under another
-    // name after a loss; empty for a device without one.
-    QString m_openedSerial;
+    // The adapter last opened as the system lists it (serial number, vendor, product), by
+    // which it is known again after a loss; empty for a device the system does not list.
+    PortInfo m_openedAdapter;
     TFormLicencje *m_about = nullptr;
     ProfileMenu *m_profiles = nullptr;
     bool m_asking = false;

@@ -30,6 +30,9 @@ QList<PortInfo> system(const QString &byIdDir)
         port.manufacturer = info.manufacturer();
         port.serialNumber = info.serialNumber();
         port.stableLink = stableLink(port.path, byIdDir);
+        port.hasIds = info.hasVendorIdentifier() && info.hasProductIdentifier();
+        port.vendorId = info.vendorIdentifier();
+        port.productId = info.productIdentifier();
         ports.append(port);
     }
     return ports;

@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 ReconnectWatch::ReconnectWatch(PortList::Source source, QObject *parent)
@@ -12,12 +14,27 @@ ReconnectWatch::ReconnectWatch(PortList::Source source, QObject *parent)
     connect(&m_timer, &QTimer::timeout, this, &ReconnectWatch::check);
 }
 
-void ReconnectWatch::watch(const QString &devicePath, const QString &serialNumber)
+void ReconnectWatch::watch(const QString &devicePath, const PortInfo &lost)
 {
     m_path = devicePath;
-    m_serialNumber = serialNumber;
+    m_lost = lost;
     m_lostNode = identity(m_path);
+    m_alreadyThere.clear();
+    for (const PortInfo &port : m_source()) {
+        if (port.path != m_path)
+            m_alreadyThere.append(port);
+    }
     m_timer.start();
+}
+
+bool ReconnectWatch::isTheLostAdapter(const PortInfo &port) const
+{
+    if (!m_lost.serialNumber.isEmpty() && port.serialNumber != m_lost.serialNumber)
+        return false;
+    if (m_lost.hasIds && (!port.hasIds || port.vendorId != m_lost.vendorId ||
+                          port.productId != m_lost.productId))
+        return false;
+    return true;
 }
 
 void ReconnectWatch::stop()
@@ -52,14 +69,32 @@ void ReconnectWatch::check()
 {
     if (!isWatching())
         return;
-    if (!m_serialNumber.isEmpty()) {
-        for (const PortInfo &port : m_source()) {
-            if (port.serialNumber == m_serialNumber && port.path != m_path) {
+    const QList<PortInfo> ports = m_source();
+    // An adapter that was there at the loss and has gone since is forgotten: plugged in again,
+    // it could be the lost one.
+    m_alreadyThere.removeIf([&ports](const PortInfo &there) {
+        return std::none_of(ports.cbegin(), ports.cend(), [&there](const PortInfo &port) {
+            return port.path == there.path && port.serialNumber == there.serialNumber;
+        });
+    });
+    if (!m_lost.serialNumber.isEmpty()) {
+        for (const PortInfo &port : ports) {
+            if (port.path == m_path || !isTheLostAdapter(port))
+                continue;
+            const bool wasThere =
+                std::any_of(m_alreadyThere.cbegin(), m_alreadyThere.cend(),
+                            [&port](const PortInfo &there) { return there.path == port.path; });
+            if (!wasThere) {
                 emit deviceBack(port.path);
                 return;
             }
         }
     }
-    if (isNewNode())
-        emit deviceBack(m_path);
+    if (!isNewNode())
+        return;
+    // A node at the lost path that the system lists as another adapter is not it.
+    const std::optional<PortInfo> here = PortList::findByPath(ports, m_path);
+    if (here && !isTheLostAdapter(*here))
+        return;
+    emit deviceBack(m_path);
 }

@@ -12,9 +12,12 @@
 // After a device was lost, watches for it to come back: a new node at the same path (a pulled
 // adapter's node disappears and a new one is made when it is plugged in again; a link is
 // re-pointed at a new device), or, for an adapter with a serial number, that number under any
-// other name (plugged into another USB socket it may come back as ttyUSB1). The node that
-// failed, still there, is not taken for the device back. Looks once a second, and only while
-// watching: a stat() of the path and, with a serial number, the list of devices.
+// other name (plugged into another USB socket it may come back as ttyUSB1). Only the adapter
+// that went away is taken: the same serial number, vendor and product where it told them, and
+// never one that was already plugged in when the loss happened (cheap adapters share serial
+// numbers), nor another adapter that appears at the lost path. The node that failed, still
+// there, is not taken for the device back. Looks once a second, and only while watching: a
+// stat() of the path and the list of devices.
 //
 // deviceBack() comes at each look for as long as the device is there, so an open that fails
 // while udev is still setting the node's permissions is simply tried again; the owner stops the
@@ -29,8 +32,9 @@ public:
 
     void setSource(PortList::Source source) { m_source = std::move(source); }
 
-    // serialNumber is empty for a device without one (a built-in port, a pseudo-terminal).
-    void watch(const QString &devicePath, const QString &serialNumber);
+    // lost: the adapter as it was listed when opened; empty fields for a device that told
+    // nothing (a built-in port, a pseudo-terminal), which is known again by its path alone.
+    void watch(const QString &devicePath, const PortInfo &lost);
     void stop();
     bool isWatching() const { return m_timer.isActive(); }
     QString devicePath() const { return m_path; }
@@ -46,11 +50,14 @@ private:
     using NodeIdentity = std::tuple<quint64, quint64, qint64, qint64>;
     static std::optional<NodeIdentity> identity(const QString &path);
     bool isNewNode();
+    bool isTheLostAdapter(const PortInfo &port) const;
 
     PortList::Source m_source;
     QTimer m_timer;
     QString m_path;
-    QString m_serialNumber;
+    PortInfo m_lost;
+    // Adapters other than the lost one that were plugged in at the loss and are still there.
+    QList<PortInfo> m_alreadyThere;
     // The node at the path when the watch began; none when it was gone already.
     std::optional<NodeIdentity> m_lostNode;
 };

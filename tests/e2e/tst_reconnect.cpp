@@ -1,5 +1,6 @@
 #include "desk.h"
 #include "link/linksettings.h"
+#include "link/portinfo.h"
 #include "person.h"
 #include "pseudoterminal.h"
 
@@ -32,6 +33,7 @@ private slots:
     void cleanup();
 
     void backAfterUnplug();
+    void backUnderANewNameIsShownAndRemembered();
     void noReconnection_data();
     void noReconnection();
 
@@ -156,6 +158,45 @@ void TestReconnect::backAfterUnplug()
              (QByteArrayList{"version", sim.code(), "version"}));
     QCOMPARE(m_desk->modal().seenTexts().filter("Utracono").size(), 1);
     QCOMPARE(m_desk->console(), sim.line().written());
+}
+
+// The adapter comes back under another name (another USB socket): the port box shows where
+// it was opened, and that is the port the next start selects.
+void TestReconnect::backUnderANewNameIsShownAndRemembered()
+{
+    QList<PortInfo> listed;
+    const auto adapterAt = [](const QString &path) {
+        PortInfo port;
+        port.name = path;
+        port.path = path;
+        port.serialNumber = QStringLiteral("QN0001");
+        port.hasIds = true;
+        port.vendorId = 0x0403;
+        port.productId = 0x6001;
+        return port;
+    };
+    listed.append(adapterAt(m_link));
+    QVERIFY(startAtTheLink(4));
+    m_desk->window().setPortSource([&listed] { return listed; });
+    // Opened again by hand, so that the window knows the adapter as the list tells it.
+    Person::click(m_desk->find<QWidget>("OpenComBtn"));
+    Person::click(m_desk->find<QWidget>("OpenComBtn"));
+    QVERIFY(m_desk->window().link().isOpen());
+    pullOut();
+    listed.clear();
+
+    const QString newName = m_dir->filePath("quellnode-usb2");
+    QString error;
+    QVERIFY2(m_desk->sim().start(&error), qPrintable(error));
+    QVERIFY(QFile::remove(m_link));
+    QVERIFY(QFile::link(m_desk->sim().devicePath(), newName));
+    listed.append(adapterAt(newName));
+    m_desk->window().deviceMonitor().check();
+
+    QTRY_COMPARE_WITH_TIMEOUT(status()->text(), "Status: połączono", 5000);
+    QCOMPARE(m_desk->window().link().devicePath(), newName);
+    QCOMPARE(m_desk->find<QComboBox>("ComBox")->currentText(), newName);
+    QCOMPARE(LinkSettings::lastPort(), newName);
 }
 
 void TestReconnect::noReconnection_data()

@@ -41,6 +41,8 @@ private slots:
     void stableLinkAndPathThroughLinks();
     void lostDeviceKnownAgain_data();
     void lostDeviceKnownAgain();
+    void onlyTheAdapterThatWentAway_data();
+    void onlyTheAdapterThatWentAway();
     void stoppedWatchLooksNoMore();
     void monitorTellsOnlyChanges();
     void settingsRemembered();
@@ -142,7 +144,9 @@ void TestPortList::lostDeviceKnownAgain()
     QList<PortInfo> ports;
     ReconnectWatch watch([&ports] { return ports; });
     QSignalSpy back(&watch, &ReconnectWatch::deviceBack);
-    watch.watch(lost, serial);
+    PortInfo adapter;
+    adapter.serialNumber = serial;
+    watch.watch(lost, adapter);
     QVERIFY(watch.isWatching());
     watch.check();
     QCOMPARE(back.size(), 0);
@@ -172,13 +176,90 @@ void TestPortList::lostDeviceKnownAgain()
     QCOMPARE(back.last().first().toString(), dir.filePath(expected));
 }
 
+void TestPortList::onlyTheAdapterThatWentAway_data()
+{
+    // Adapters as "name serial vendor:product"; the lost one is at "lost".
+    QTest::addColumn<QString>("lost");
+    QTest::addColumn<QStringList>("atLoss"); // plugged in when the loss happened
+    QTest::addColumn<QStringList>("after");  // listed at the next look
+    QTest::addColumn<QString>("expected");   // the name it is back under; empty: not back
+
+    const QString lost = "lost A1 0403:6001";
+    QTest::newRow("back under a new name") << lost << QStringList() << QStringList{"ttyUSB1 A1 0403:6001"}
+                                           << "ttyUSB1";
+    QTest::newRow("a twin with the same serial number was already plugged in")
+        << lost << QStringList{"ttyUSB1 A1 0403:6001"} << QStringList{"ttyUSB1 A1 0403:6001"}
+        << QString();
+    QTest::newRow("two share a serial number: the new one is taken, the old twin is not")
+        << lost << QStringList{"ttyUSB1 A1 0403:6001"}
+        << QStringList{"ttyUSB1 A1 0403:6001", "ttyUSB2 A1 0403:6001"} << "ttyUSB2";
+    QTest::newRow("the twin unplugged and plugged in again could be it")
+        << lost << QStringList{"ttyUSB1 A1 0403:6001"} << QStringList{"ttyUSB3 A1 0403:6001"}
+        << "ttyUSB3";
+    QTest::newRow("the same serial number from another maker")
+        << lost << QStringList() << QStringList{"ttyUSB1 A1 10c4:ea60"} << QString();
+    QTest::newRow("the same serial number, another product")
+        << lost << QStringList() << QStringList{"ttyUSB1 A1 0403:6015"} << QString();
+    QTest::newRow("another adapter appears at the lost path")
+        << lost << QStringList() << QStringList{"lost B7 0403:6001"} << QString();
+    QTest::newRow("the lost adapter at its own path") << lost << QStringList()
+                                                      << QStringList{"lost A1 0403:6001"} << "lost";
+}
+
+void TestPortList::onlyTheAdapterThatWentAway()
+{
+    QFETCH(QString, lost);
+    QFETCH(QStringList, atLoss);
+    QFETCH(QStringList, after);
+    QFETCH(QString, expected);
+
+    QTemporaryDir dir;
+    const auto adapter = [&dir](const QString &text) {
+        const QStringList parts = text.split(' ');
+        PortInfo port;
+        port.name = parts[0];
+        port.path = dir.filePath(parts[0]);
+        port.serialNumber = parts[1];
+        port.hasIds = true;
+        port.vendorId = quint16(parts[2].section(':', 0, 0).toUInt(nullptr, 16));
+        port.productId = quint16(parts[2].section(':', 1, 1).toUInt(nullptr, 16));
+        return port;
+    };
+    const PortInfo lostAdapter = adapter(lost);
+    QList<PortInfo> ports;
+    for (const QString &text : atLoss) {
+        ports.append(adapter(text));
+        QVERIFY(touch(ports.last().path));
+    }
+    ReconnectWatch watch([&ports] { return ports; });
+    QSignalSpy back(&watch, &ReconnectWatch::deviceBack);
+    // The lost node is gone when the watch starts.
+    watch.watch(lostAdapter.path, lostAdapter);
+    watch.check();
+    QCOMPARE(back.size(), 0);
+
+    // Then the list is as `after` says; an adapter in both stayed plugged in all along.
+    ports.clear();
+    for (const QString &text : after) {
+        ports.append(adapter(text));
+        QVERIFY(touch(ports.last().path));
+    }
+    watch.check();
+    if (expected.isEmpty()) {
+        QCOMPARE(back.size(), 0);
+        return;
+    }
+    QCOMPARE(back.size(), 1);
+    QCOMPARE(back.first().first().toString(), dir.filePath(expected));
+}
+
 void TestPortList::stoppedWatchLooksNoMore()
 {
     QTemporaryDir dir;
     const QString lost = dir.filePath("lost");
     ReconnectWatch watch([] { return QList<PortInfo>{}; });
     QSignalSpy back(&watch, &ReconnectWatch::deviceBack);
-    watch.watch(lost, QString());
+    watch.watch(lost, PortInfo());
     watch.check();
     watch.stop();
     QVERIFY(touch(lost));
