@@ -1,8 +1,10 @@
 // bench_readings: what the "Wykresy" page costs after a long run. Fills the reading log with
 // 1 and 24 hours of readings at one a second (29 values each, drifting like the simulator's),
 // then prints the log's memory and the time of a redraw of the chart, following the newest
-// ten minutes and showing the whole day, with the default values ticked.
-// Run: QT_QPA_PLATFORM=offscreen build/bench/bench_readings
+// ten minutes and showing the whole day, with the default values ticked; and the day again
+// with every value failing every other reading (a flaky sensor).
+// Run: QT_QPA_PLATFORM=offscreen build/bench/bench_readings [--png DIR]
+// (--png saves each run's chart of the newest ten minutes as DIR/<run>.png, to look at)
 
 #include "panels/chartspage.h"
 #include "readings/readinglog.h"
@@ -10,7 +12,7 @@
 #include <QApplication>
 #include <QChart>
 #include <QElapsedTimer>
-#include <QLineSeries>
+#include <QXYSeries>
 #include <QPushButton>
 
 #include <algorithm>
@@ -19,14 +21,16 @@
 
 namespace {
 
-InputReading::Outcome readingAt(int second)
+// flaky: every value but the digital ones fails every other reading, as a DHT that times out
+// every other read does: a number, a gap, a number, ...
+InputReading::Outcome readingAt(int second, bool flaky)
 {
     InputReading::Outcome reading;
     for (int i = 0; i < InputReading::EntryCount; ++i) {
         const int value =
             i >= 20 ? (second / (60 + i)) % 2 : 200 + i * 40 + (second * (i + 3)) % 97;
-        reading.cellTexts[std::size_t(i)] =
-            second % 3600 == 1800 && i == 5 ? QStringLiteral("--") : QString::number(value);
+        const bool gap = (second % 3600 == 1800 && i == 5) || (flaky && i < 20 && second % 2);
+        reading.cellTexts[std::size_t(i)] = gap ? QStringLiteral("--") : QString::number(value);
     }
     return reading;
 }
@@ -42,14 +46,24 @@ double medianMs(std::vector<double> samples)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    std::printf("%-6s %12s %14s %18s %18s %10s\n", "hours", "readings", "log MiB",
-                "redraw 10 min ms", "redraw all ms", "points");
-    for (const int hours : {1, 24}) {
+    const qsizetype pngAt = app.arguments().indexOf(QStringLiteral("--png"));
+    const QString pngDir = pngAt > 0 ? app.arguments().value(pngAt + 1) : QString();
+    std::printf("%-13s %9s %8s %17s %14s %7s %7s\n", "run", "readings", "log MiB",
+                "redraw 10 min ms", "redraw all ms", "points", "series");
+    struct Run
+    {
+        const char *name;
+        int hours;
+        bool flaky;
+    };
+    for (const Run &run : {Run{"1 h", 1, false}, Run{"24 h", 24, false},
+                           Run{"24 h, flaky", 24, true}}) {
+        const int hours = run.hours;
         ReadingLog log;
         const qint64 start = 1'700'000'000'000;
         const int count = hours * 3600;
         for (int s = 0; s < count; ++s)
-            log.append(start + qint64(s) * 1000, readingAt(s));
+            log.append(start + qint64(s) * 1000, readingAt(s, run.flaky));
 
         ChartsPage page;
         page.resize(753, 309);
@@ -64,6 +78,9 @@ int main(int argc, char *argv[])
             page.redraw();
             following.push_back(double(timer.nsecsElapsed()) / 1e6);
         }
+        if (!pngDir.isEmpty())
+            page.grab().save(QStringLiteral("%1/%2.png")
+                                 .arg(pngDir, QString::fromLatin1(run.name).replace(' ', '_')));
         page.findChild<QPushButton *>(QStringLiteral("ChartAll"))->click();
         std::vector<double> all;
         for (int i = 0; i < 5; ++i) {
@@ -74,10 +91,11 @@ int main(int argc, char *argv[])
         }
         qsizetype points = 0;
         for (QAbstractSeries *series : page.chart()->series())
-            points += static_cast<QLineSeries *>(series)->count();
-        std::printf("%-6d %12d %14.1f %18.2f %18.2f %10lld\n", hours, count,
+            points += static_cast<QXYSeries *>(series)->count();
+        std::printf("%-13s %9d %8.1f %17.2f %14.2f %7lld %7lld\n", run.name, count,
                     double(log.memoryBytes()) / (1024.0 * 1024.0), medianMs(following),
-                    medianMs(all), static_cast<long long>(points));
+                    medianMs(all), static_cast<long long>(points),
+                    static_cast<long long>(page.chart()->series().size()));
     }
     return 0;
 }

@@ -32,6 +32,8 @@ namespace {
 constexpr int RedrawDelayMs = 200;
 constexpr int ReadIntervalMs = 1000;
 constexpr qint64 ShortestSpanMs = 5 * 1000;
+// Line series of one value per redraw; a value broken by more gaps is drawn as points.
+constexpr int MaxLinesPerSeries = 32;
 
 // Shown at first: the supply voltage and the temperatures.
 bool shownAtFirst(int series)
@@ -185,16 +187,15 @@ void ChartsPage::attach(PanelContext *context, const ReadingLog *log)
 
 void ChartsPage::readingAdded()
 {
-    if (m_logFile) {
-        const QByteArray row = m_log->csvRow(m_log->size() - 1);
-        if (m_logFile->write(row) != row.size() || !m_logFile->flush()) {
-            const QString error = tr("Nie można zapisać odczytu do pliku %1: %2. Zapis do pliku "
-                                     "został przerwany.")
-                                      .arg(m_logFile->fileName(), m_logFile->errorString());
-            delete m_logFile;
-            m_logFile = nullptr;
+    if (m_logFile.isOpen()) {
+        // A row that cannot be written whole, or a file that has gone from its path, ends
+        // the log with a message; the file keeps every whole row written before.
+        QString why;
+        if (!m_logFile.append(m_log->csvRow(m_log->size() - 1), &why)) {
             m_logToFile->setChecked(false);
-            throw OperationError(error);
+            throw OperationError(tr("Nie można zapisać odczytu do pliku %1: %2. Zapis do pliku "
+                                    "został przerwany.")
+                                     .arg(m_logFile.path(), why));
         }
     }
     scheduleRedraw();
@@ -215,6 +216,10 @@ void ChartsPage::showEvent(QShowEvent *event)
 void ChartsPage::redraw()
 {
     m_redrawTimer->stop();
+    // A hidden page is drawn when it is shown (showEvent): readings arriving all day on
+    // another page cost no drawing.
+    if (!isVisible())
+        return;
     m_chart->removeAllSeries();
     if (!m_log || m_log->isEmpty()) {
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
@@ -238,22 +243,46 @@ void ChartsPage::redraw()
         if (m_seriesList->item(series)->checkState() != Qt::Checked)
             continue;
         const bool digital = ReadingLog::isDigital(series);
-        for (const QList<QPointF> &segment : m_log->segments(series, m_from, m_to, buckets)) {
-            auto *line = new QLineSeries;
-            line->setName(ReadingLog::label(series));
-            line->setColor(colourOf(series));
-            line->replace(digital ? steps(segment) : segment);
-            // A lone reading between gaps is a point, not a line.
-            line->setPointsVisible(segment.size() == 1);
-            m_chart->addSeries(line);
-            line->attachAxis(m_timeAxis);
-            line->attachAxis(digital ? m_stateAxis : m_valueAxis);
+        QAbstractAxis *valueAxis = digital ? m_stateAxis : m_valueAxis;
+        // Lone readings between gaps (a sensor that fails every other read) are points of one
+        // series, not a line series each: a redraw makes a bounded number of series.
+        // Gaps so dense that the lines would be a few pixels each are drawn as points alone.
+        QList<QPointF> lone;
+        const QList<QList<QPointF>> segments = m_log->segments(series, m_from, m_to, buckets);
+        const bool dotted = segments.size() > MaxLinesPerSeries;
+        for (const QList<QPointF> &segment : segments) {
             if (!digital) {
                 for (const QPointF &point : segment) {
                     low = std::min(low, point.y());
                     high = std::max(high, point.y());
                 }
             }
+            if (segment.size() == 1 || dotted) {
+                lone += segment;
+                continue;
+            }
+            auto *line = new QLineSeries;
+            line->setName(ReadingLog::label(series));
+            line->setColor(colourOf(series));
+            line->replace(digital ? steps(segment) : segment);
+            m_chart->addSeries(line);
+            line->attachAxis(m_timeAxis);
+            line->attachAxis(valueAxis);
+        }
+        if (!lone.isEmpty()) {
+            // A line series with its points shown and no line: Qt Charts paints those points
+            // itself, where a scatter series would make a graphics item of every one.
+            auto *points = new QLineSeries;
+            points->setName(ReadingLog::label(series));
+            QPen pen(colourOf(series));
+            pen.setStyle(Qt::NoPen);
+            points->setPen(pen);
+            points->setPointsVisible(true);
+            points->setMarkerSize(5);
+            points->replace(lone);
+            m_chart->addSeries(points);
+            points->attachAxis(m_timeAxis);
+            points->attachAxis(valueAxis);
         }
     }
     if (low > high) {
@@ -392,8 +421,7 @@ void ChartsPage::exportPngClicked()
 void ChartsPage::logToFileClicked()
 {
     if (!m_logToFile->isChecked()) {
-        delete m_logFile;
-        m_logFile = nullptr;
+        m_logFile.close();
         return;
     }
     m_logToFile->setChecked(false); // until a file is open
@@ -402,12 +430,11 @@ void ChartsPage::logToFileClicked()
         QFileDialog::DontConfirmOverwrite);
     if (path.isEmpty())
         return;
-    auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Append))
-        throw OperationError(tr("Nie można otworzyć pliku %1: %2").arg(path, file->errorString()));
+    QString why;
+    if (!m_logFile.open(path, &why))
+        throw OperationError(tr("Nie można otworzyć pliku %1: %2").arg(path, why));
     // A new file starts with the header; readings are added to an existing one.
-    if (file->size() == 0 && (file->write(ReadingLog::csvHeader()) < 0 || !file->flush()))
-        throw OperationError(tr("Nie można zapisać pliku %1: %2").arg(path, file->errorString()));
-    m_logFile = file.release();
+    if (m_logFile.size() == 0 && !m_logFile.append(ReadingLog::csvHeader(), &why))
+        throw OperationError(tr("Nie można zapisać pliku %1: %2").arg(path, why));
     m_logToFile->setChecked(true);
 }

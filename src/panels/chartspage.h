@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/appendfile.h"
+
 #include <QWidget>
 
 #include <array>
@@ -79,7 +81,7 @@ private:
     QPushButton *m_logToFile = nullptr;
     QTimer *m_redrawTimer = nullptr;
     QTimer *m_readTimer = nullptr;
-    QFile *m_logFile = nullptr;
+    AppendFile m_logFile; // "Zapisuj do pliku...": one CSV row a reading
     // The time range shown, msecs since the epoch; while following, its end is the newest
     // reading and its length is kept.
     qint64 m_from = 0;

@@ -34,8 +34,15 @@ bool ReadingLog::isDigital(int series)
 
 float ReadingLog::number(const QString &text)
 {
+    // "1,250" is no number: a thousands separator would read it as 1250, a decimal comma as
+    // 1.25, and the controller writes neither.
+    static const QLocale plain = [] {
+        QLocale locale = QLocale::c();
+        locale.setNumberOptions(QLocale::RejectGroupSeparator);
+        return locale;
+    }();
     bool ok = false;
-    const double value = QLocale::c().toDouble(text.trimmed(), &ok);
+    const double value = plain.toDouble(text.trimmed(), &ok);
     return ok && std::isfinite(value) ? float(value) : std::numeric_limits<float>::quiet_NaN();
 }
 
@@ -89,8 +96,15 @@ QByteArray ReadingLog::csvHeader()
 
 QByteArray ReadingLog::csvRow(qsizetype reading) const
 {
-    QByteArray row = QDateTime::fromMSecsSinceEpoch(time(reading))
-                         .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
+    // Local time with its offset from UTC (ISO 8601), so that the hour repeated when summer
+    // time ends stays two different hours.
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(time(reading));
+    const int offset = local.offsetFromUtc();
+    QByteArray row = (local.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) +
+                      QStringLiteral("%1%2:%3")
+                          .arg(QLatin1Char(offset < 0 ? '-' : '+'))
+                          .arg(std::abs(offset) / 3600, 2, 10, QLatin1Char('0'))
+                          .arg(std::abs(offset) % 3600 / 60, 2, 10, QLatin1Char('0')))
                          .toUtf8();
     qsizetype start = m_textStarts[std::size_t(reading)];
     for (int series = 0; series < SeriesCount; ++series) {
@@ -125,35 +139,31 @@ QList<QList<QPointF>> ReadingLog::segments(int series, qint64 from, qint64 to, i
     const double span = double(to - from);
     qsizetype i = first;
     while (i < last) {
-        // One bucket: the readings whose time falls in the same slice.
+        // One bucket: the readings whose time falls in the same slice. Its lowest and highest
+        // numbers are its points; a bucket with no number at all is a gap and ends the
+        // segment. A gap among numbers within one bucket is narrower than a pixel: leaving it
+        // out keeps a flaky sensor (a number every other reading) to two points a bucket
+        // instead of a segment per reading.
         const auto bucket = qint64(double(time(i) - from) * buckets / span);
         qsizetype lowest = -1;
         qsizetype highest = -1;
         for (; i < last && qint64(double(time(i) - from) * buckets / span) == bucket; ++i) {
             const float v = value(i, series);
-            if (std::isnan(v)) {
-                // A gap: the points so far end their segment.
-                if (lowest >= 0) {
-                    const qsizetype a = std::min(lowest, highest), b = std::max(lowest, highest);
-                    current.append(QPointF(double(time(a)), double(value(a, series))));
-                    if (b != a)
-                        current.append(QPointF(double(time(b)), double(value(b, series))));
-                }
-                lowest = highest = -1;
-                endSegment();
+            if (std::isnan(v))
                 continue;
-            }
             if (lowest < 0 || v < value(lowest, series))
                 lowest = i;
             if (highest < 0 || v > value(highest, series))
                 highest = i;
         }
-        if (lowest >= 0) {
-            const qsizetype a = std::min(lowest, highest), b = std::max(lowest, highest);
-            current.append(QPointF(double(time(a)), double(value(a, series))));
-            if (b != a)
-                current.append(QPointF(double(time(b)), double(value(b, series))));
+        if (lowest < 0) {
+            endSegment();
+            continue;
         }
+        const qsizetype a = std::min(lowest, highest), b = std::max(lowest, highest);
+        current.append(QPointF(double(time(a)), double(value(a, series))));
+        if (b != a)
+            current.append(QPointF(double(time(b)), double(value(b, series))));
     }
     endSegment();
     return result;

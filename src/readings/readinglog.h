@@ -45,8 +45,9 @@ public:
     // Bytes held, for the benchmark.
     std::size_t memoryBytes() const;
 
-    // CSV, one column per value with the labels as the header, times as local
-    // "yyyy-MM-dd HH:mm:ss.zzz"; texts as the controller sent them, quoted where needed.
+    // CSV, one column per value with the labels as the header, times as local ISO 8601 with
+    // the offset from UTC ("2026-12-16T14:03:07.215+01:00"); texts as the controller sent
+    // them, quoted where needed.
     static QByteArray csvHeader();
     QByteArray csvRow(qsizetype reading) const;
     QByteArray csv() const;

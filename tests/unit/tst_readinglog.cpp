@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <ctime>
 
 // The readings over time without a window: numbers and gaps, decimation to the chart's
 // width, and the CSV export.
@@ -17,8 +18,10 @@ private slots:
     void labelsAndKinds();
     void shortReadingLeavesGapsWithoutShifting();
     void segmentsBreakAtGaps();
+    void flakySensorStaysWithinTheWidth();
     void decimationKeepsExtremesWithinTheWidth();
     void csvIsExact();
+    void repeatedHourStaysDistinct();
     void timesNeverGoBack();
 };
 
@@ -55,6 +58,7 @@ void TestReadingLog::numbers_data()
     QTest::newRow("dashes") << "--" << gap;
     QTest::newRow("an error word") << "ERR" << gap;
     QTest::newRow("decimal comma is not a number") << "21,5" << gap;
+    QTest::newRow("thousands separator is not a number") << "1,250" << gap;
     QTest::newRow("infinity is not a reading") << "inf" << gap;
 }
 
@@ -110,6 +114,30 @@ void TestReadingLog::segmentsBreakAtGaps()
     QCOMPARE(log.segments(5, 6000, 7000, 10), (QList<QList<QPointF>>{{{6000, 15}}}));
 }
 
+void TestReadingLog::flakySensorStaysWithinTheWidth()
+{
+    // A DHT that fails every other read, for a day: a number, a gap, a number, ...
+    ReadingLog log;
+    const int count = 86400;
+    for (int i = 0; i < count; ++i)
+        log.append(qint64(i) * 1000, vin(i % 2 ? "--" : "215"));
+    const int width = 700;
+    qsizetype points = 0;
+    const QList<QList<QPointF>> whole = log.segments(5, 0, qint64(count) * 1000, width);
+    for (const QList<QPointF> &segment : whole)
+        points += segment.size();
+    QVERIFY2(points <= 2 * width, qPrintable(QString::number(points)));
+    QCOMPARE(whole.size(), 1); // the gaps are narrower than a pixel
+    // Zoomed in until every reading has a pixel of its own, the gaps show, and the points
+    // are still no more than the pixels.
+    points = 0;
+    const QList<QList<QPointF>> close = log.segments(5, 0, qint64(width) * 1000, width);
+    for (const QList<QPointF> &segment : close)
+        points += segment.size();
+    QVERIFY(points <= width);
+    QCOMPARE(close.size(), width / 2);
+}
+
 void TestReadingLog::decimationKeepsExtremesWithinTheWidth()
 {
     ReadingLog log;
@@ -144,9 +172,37 @@ void TestReadingLog::csvIsExact()
     QCOMPARE(lines[0], "Czas,Vin (ADC),PT1000 (ADC),INP1A (ADC),INP2A (ADC),INP3A (ADC),Vin,PT100,"
                        "INP1A,INP2A,INP3A,DTH t,DTH w,DS1,DS2,DS3,DS4,DS5,DS6,DS7,DS8,INP1D,INP2D,"
                        "INP3D,INP4D,OUT0,OUT1,OUT2,OUT3,OUT4\r");
-    QCOMPARE(lines[1], "2026-12-16 10:30:01.250,1215,12.50,\"a,b\",\"say \"\"hi\"\"\",,"
+    const int offset = QDateTime::fromMSecsSinceEpoch(t).offsetFromUtc();
+    const QByteArray zone = QStringLiteral("%1%2:%3")
+                                .arg(offset < 0 ? '-' : '+')
+                                .arg(std::abs(offset) / 3600, 2, 10, QLatin1Char('0'))
+                                .arg(std::abs(offset) % 3600 / 60, 2, 10, QLatin1Char('0'))
+                                .toLatin1();
+    QCOMPARE(lines[1], "2026-12-16T10:30:01.250" + zone + ",1215,12.50,\"a,b\",\"say \"\"hi\"\"\",,"
                        "\xc5\x81\xc3\xb3\x64\xc5\xba,,,,,,,,,,,,,,,,,,,,,,,\r");
     QCOMPARE(lines[2], QByteArray());
+}
+
+void TestReadingLog::repeatedHourStaysDistinct()
+{
+    // The night summer time ends in Poland, 02:30 comes twice: an hour apart, the offset
+    // tells them apart.
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Warsaw");
+    tzset();
+    ReadingLog log;
+    const qint64 first = QDateTime(QDate(2026, 10, 25), QTime(0, 30), Qt::UTC).toMSecsSinceEpoch();
+    log.append(first, vin("1"));
+    log.append(first + 3600 * 1000, vin("2"));
+    const QByteArray a = log.csvRow(0);
+    const QByteArray b = log.csvRow(1);
+    if (zone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zone);
+    tzset();
+    QVERIFY2(a.startsWith("2026-10-25T02:30:00.000+02:00,"), a.constData());
+    QVERIFY2(b.startsWith("2026-10-25T02:30:00.000+01:00,"), b.constData());
 }
 
 void TestReadingLog::timesNeverGoBack()

@@ -9,9 +9,11 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineSeries>
+#include <QXYSeries>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
@@ -36,8 +38,10 @@ private slots:
     void pointerShowsTheValuesAtItsTime();
     void selectingThePageSendsNothing();
     void readsEverySecondOnlyWhileShown();
+    void hiddenPageIsNotRedrawn();
     void closedPortAsksOnceThenWaits();
     void csvExportAndRunningLog();
+    void runningLogWhoseFolderWasRemovedStops();
 
 private:
     template <typename T = QWidget> T *child(const char *name) const
@@ -96,11 +100,13 @@ void TestChartsPage::receiveReading(const QList<QByteArray> &values)
 
 QList<QPointF> TestChartsPage::drawn(const QString &label) const
 {
+    // Drawn only where a person sees it: the page is shown first.
+    Person::clickTab(child<QTabWidget>("PageControl"), int(PageIndex::Charts));
     auto *page = child<ChartsPage>("Charts");
     page->redraw();
     QList<QPointF> points;
     for (QAbstractSeries *series : page->chart()->series()) {
-        auto *line = qobject_cast<QLineSeries *>(series);
+        auto *line = qobject_cast<QXYSeries *>(series);
         if (!line || line->name() != label)
             continue;
         if (!points.isEmpty())
@@ -147,10 +153,13 @@ void TestChartsPage::gapsDoNotShiftOtherSeries()
     QCOMPARE(log.value(3, 6), 106.0f);
     QVERIFY(qIsNaN(log.value(3, 12))); // DS1 of the short reading: a gap, not a zero
     QCOMPARE(log.value(2, 12), 3112.0f);
-    // Drawn: Vin's line is broken in two by its gap; PT100's is one line.
+    // Drawn: these came within a second, one pixel of the chart, where a gap is too narrow
+    // to show (ReadingLog's own test breaks lines at gaps a pixel wide); Vin's numbers are
+    // its own, never a zero for the gap.
     const QList<QPointF> vin = drawn("Vin");
-    QCOMPARE(std::count_if(vin.begin(), vin.end(), [](QPointF p) { return qIsNaN(p.y()); }), 1);
-    QCOMPARE(vin.first().y(), 105.0);
+    QVERIFY(std::any_of(vin.begin(), vin.end(), [](QPointF p) { return p.y() == 3105.0; }));
+    QVERIFY(!vin.isEmpty());
+    QVERIFY(std::none_of(vin.begin(), vin.end(), [](QPointF p) { return p.y() == 0.0; }));
     const QList<QPointF> pt100 = drawn("PT100");
     QVERIFY(!pt100.isEmpty());
     QVERIFY(std::none_of(pt100.begin(), pt100.end(), [](QPointF p) { return qIsNaN(p.y()); }));
@@ -209,6 +218,19 @@ void TestChartsPage::readsEverySecondOnlyWhileShown()
     expectOnTheLine(QByteArray());
 }
 
+void TestChartsPage::hiddenPageIsNotRedrawn()
+{
+    // Readings that come while another page is shown cost no drawing.
+    receiveReading(items(29));
+    receiveReading(items(29, "2"));
+    auto *page = child<ChartsPage>("Charts");
+    page->redraw();
+    QVERIFY(page->chart()->series().isEmpty());
+    // Shown, it is drawn at once.
+    Person::clickTab(child<QTabWidget>("PageControl"), int(PageIndex::Charts));
+    QTRY_VERIFY(!page->chart()->series().isEmpty());
+}
+
 void TestChartsPage::closedPortAsksOnceThenWaits()
 {
     Person::click(child("OpenComBtn")); // closed again
@@ -260,6 +282,32 @@ void TestChartsPage::csvExportAndRunningLog()
     QFile runningFile(running);
     QVERIFY(runningFile.open(QIODevice::ReadOnly));
     QCOMPARE(runningFile.readAll(), csv);
+}
+
+void TestChartsPage::runningLogWhoseFolderWasRemovedStops()
+{
+    Person::clickTab(child<QTabWidget>("PageControl"), int(PageIndex::Charts));
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("noc");
+    QVERIFY(QDir().mkpath(folder));
+    const QString running = folder + "/szafa.csv";
+    m_modal->expect(ModalAnswerer::saveAs(running));
+    Person::click(child("ChartLogToFile"));
+    receiveReading(items(29));
+    QVERIFY(QDir(folder).removeRecursively());
+
+    // The next reading finds the file gone: one message naming it, and the log is off.
+    m_modal->expect(ModalAnswerer::button(QMessageBox::Ok));
+    receiveReading(items(29, "2"));
+    QTRY_VERIFY(m_modal->allUsed());
+    const QString message = m_modal->seen().last();
+    QVERIFY2(message.contains(running) && message.contains("usunięty albo przeniesiony"),
+             qPrintable(message));
+    QVERIFY(!child<QPushButton>("ChartLogToFile")->isChecked());
+    QVERIFY(!QFile::exists(running));
+    // Readings go on into the chart, and nothing more is asked.
+    receiveReading(items(29, "3"));
+    QCOMPARE(m_window->readings().size(), 3);
 }
 
 QTEST_MAIN(TestChartsPage)
