@@ -43,6 +43,7 @@ TFormProgram::TFormProgram(QWidget *parent)
     m_ui->setupUi(this);
     m_ui->PageControl->setTabVisible(int(PageIndex::Scheduler), false);
     m_ui->Memo->setBuffer(&m_console);
+    m_ui->ConsoleFind->attach(m_ui->Memo, &m_console);
     m_ui->Memo->setToolTip(QStringLiteral("Ala ma kota"));
     // The port name goes out as typed: no completion from the list.
     m_ui->ComBox->setCompleter(nullptr);
@@ -79,6 +80,7 @@ TFormProgram::TFormProgram(QWidget *parent)
     onSignal(m_ui->MenuItem7, &QAction::triggered, this, [this] { MenuItem7Click(); });
     onSignal(m_ui->MenuItem8, &QAction::triggered, this, [this] { MenuItem8Click(); });
     onSignal(m_ui->MenuItem9, &QAction::triggered, this, [this] { MenuItem9Click(); });
+    onSignal(m_ui->MenuFind, &QAction::triggered, this, [this] { m_ui->ConsoleFind->open(); });
     onSignal(m_ui->PageControl, &QTabWidget::currentChanged, this,
              [this](int index) { PageControlChange(index); });
 

@@ -98,6 +98,8 @@ void ConsoleView::setBuffer(const ConsoleBuffer *buffer)
 
 void ConsoleView::followEnd()
 {
+    if (m_followHeld)
+        return;
     m_followPending = true;
     // While text streams in, chunks come every few milliseconds: syncing with the chunk that
     // finds the last sync old enough saves the event loop a wake-up of its own for the timer.
@@ -110,6 +112,24 @@ void ConsoleView::followEnd()
     } else {
         scheduleSync();
     }
+}
+
+void ConsoleView::setFollowHeld(bool held)
+{
+    m_followHeld = held;
+    if (held)
+        m_followPending = false;
+}
+
+void ConsoleView::showMatch(qint64 start, qint64 end)
+{
+    setFollowHeld(true);
+    setSelection(start, end);
+    const qint64 row = m_layout.rowOf(std::clamp<qint64>(start, 0, textSize()));
+    const int page = pageRows();
+    // A match already in sight stays where it is; another is brought to the middle.
+    if (row < m_topRow || row >= m_topRow + page)
+        setTopRow(row - page / 2);
 }
 
 void ConsoleView::setSelection(qint64 start, qint64 end)
@@ -359,6 +379,11 @@ void ConsoleView::scrollContentsBy(int, int)
     const QScrollBar *bar = verticalScrollBar();
     m_topRow = bar->value() == bar->maximum() ? maxTopRow() : bar->value() * m_scrollScale;
     updateAll();
+    // The user has gone back to the newest text: it is followed again.
+    if (m_followHeld && m_topRow >= maxTopRow()) {
+        m_followHeld = false;
+        emit followResumed();
+    }
 }
 
 bool ConsoleView::event(QEvent *event)

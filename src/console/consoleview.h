@@ -56,6 +56,12 @@ public:
     // with the next one; while the user drags a selection it waits for the mouse button's
     // release.
     void followEnd();
+    // While held, followEnd() leaves the view where it is (a found match stays in sight as text
+    // keeps coming); scrolling to the end by hand lets it go, with followResumed().
+    void setFollowHeld(bool held);
+    bool isFollowHeld() const { return m_followHeld; }
+    // Selects bytes [start, end), scrolls their first row into view and holds the following.
+    void showMatch(qint64 start, qint64 end);
 
     bool hasSelection() const { return m_anchor != m_cursor; }
     // Byte offsets into the buffer; start <= end, equal when nothing is selected.
@@ -73,6 +79,8 @@ public:
     qint64 rowCount() const { return m_layout.rowCount(); }
     QString rowText(qint64 row) const;
     qint64 firstVisibleRow() const { return m_topRow; }
+    // Byte offset of a row's first byte.
+    qint64 rowStart(qint64 row) const { return m_layout.rowStart(row); }
     // Whole rows the viewport shows.
     int pageRows() const;
     // Bytes used by the row index, for the benchmark's figures.
@@ -80,6 +88,7 @@ public:
 
 signals:
     void selectionChanged();
+    void followResumed();
 
 protected:
     bool event(QEvent *event) override;
@@ -145,6 +154,7 @@ private:
 
     qint64 m_topRow = 0;
     bool m_followPending = false;
+    bool m_followHeld = false;
     QTimer m_syncTimer;
     QElapsedTimer m_sinceSync;
     // The last sync came from the timer, between two follow requests.
