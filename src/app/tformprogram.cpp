@@ -6,6 +6,7 @@
 
 #include "gui/dialogs.h"
 #include "gui/handlers.h"
+#include "gui/runninglogdialog.h"
 #include "link/linksettings.h"
 #include "link/portsearch.h"
 #include "link/savefile.h"
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QDir>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QSignalBlocker>
@@ -81,6 +83,12 @@ TFormProgram::TFormProgram(QWidget *parent)
     onSignal(m_ui->MenuItem8, &QAction::triggered, this, [this] { MenuItem8Click(); });
     onSignal(m_ui->MenuItem9, &QAction::triggered, this, [this] { MenuItem9Click(); });
     onSignal(m_ui->MenuFind, &QAction::triggered, this, [this] { m_ui->ConsoleFind->open(); });
+    onSignal(m_ui->MenuRunningLog, &QAction::triggered, this,
+             [this](bool on) { runningLogToggled(on); });
+    onSignal(&m_log, &RunningLog::failed, this, [this](const QString &message) {
+        showRunningLogState();
+        ErrorHandler::show(this, message);
+    });
     onSignal(m_ui->PageControl, &QTabWidget::currentChanged, this,
              [this](int index) { PageControlChange(index); });
 
@@ -210,6 +218,8 @@ void TFormProgram::reconnect(const QString &devicePath)
         return;
     m_reconnect.stop();
     noteOpenedDevice();
+    m_log.writeNote(tr("Połączono ponownie z urządzeniem %1").arg(devicePath),
+                    QDateTime::currentMSecsSinceEpoch());
     setStatus(true,
               tr("Połączono ponownie z urządzeniem %1 o %2.")
                   .arg(devicePath, QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))));
@@ -299,6 +309,35 @@ void TFormProgram::MenuItem8Click()
         throw OperationError(tr("Nie można zapisać pliku %1: %2").arg(fileName, error));
 }
 
+void TFormProgram::runningLogToggled(bool on)
+{
+    if (!on) {
+        m_log.stop();
+        showRunningLogState();
+        return;
+    }
+    // Left unticked until the log runs: a cancelled dialog or a file that does not open
+    // leaves it off.
+    showRunningLogState();
+    RunningLogDialog dialog(this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    QString error;
+    if (!m_log.start(dialog.path(), dialog.lineTimes(), &error))
+        throw OperationError(tr("Nie można zapisywać do pliku %1: %2.").arg(dialog.path(), error));
+    showRunningLogState();
+}
+
+void TFormProgram::showRunningLogState()
+{
+    QAction *item = m_ui->MenuRunningLog;
+    item->setChecked(m_log.isActive());
+    item->setText(
+        m_log.isActive()
+            ? tr("Zapisuj na bieżąco do pliku: %1").arg(QDir::toNativeSeparators(m_log.path()))
+            : QStringLiteral("Zapisuj na bieżąco do pliku..."));
+}
+
 void TFormProgram::MenuItem9Click()
 {
     m_about->showAndRaise();
@@ -344,6 +383,8 @@ void TFormProgram::PageControlChange(int index)
 
 void TFormProgram::LazSerialRxData(const QByteArray &chunk)
 {
+    // The file first: what the console shows is already safe from a crash.
+    m_log.write(chunk, QDateTime::currentMSecsSinceEpoch());
     m_console.append(chunk);
     // A profile run waits for the controller's answer to the line it sent last.
     m_profiles->received(chunk);
@@ -395,6 +436,8 @@ void TFormProgram::applySettingsDump(const QList<QByteArray> &items)
 void TFormProgram::deviceLost()
 {
     setStatus(false);
+    m_log.writeNote(tr("Utracono połączenie z urządzeniem %1").arg(m_link.devicePath()),
+                    QDateTime::currentMSecsSinceEpoch());
     if (m_ui->MenuAutoReconnect->isChecked())
         m_reconnect.watch(m_link.devicePath(), m_openedSerial);
     ErrorHandler::show(this, tr("Utracono połączenie z urządzeniem %1: zostało odłączone albo "

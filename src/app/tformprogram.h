@@ -3,6 +3,7 @@
 #include "link/consolebuffer.h"
 #include "link/devicemonitor.h"
 #include "link/reconnectwatch.h"
+#include "link/runninglog.h"
 #include "link/seriallink.h"
 #include "panels/panelcontext.h"
 #include "readings/readinglog.h"
@@ -42,6 +43,7 @@ public:
     // The controller's settings as last reported in a settings dump.
     const Settings &settings() const override { return m_settings; }
     SerialLink &link() { return m_link; }
+    const RunningLog &runningLog() const { return m_log; }
     TFormLicencje *aboutWindow() const { return m_about; }
     // The entries of the last number list, as bytes: entry i is slot i + 1.
     QList<QByteArray> numberEntries() const;
@@ -78,6 +80,9 @@ private:
     void MenuItem7Click();
     void MenuItem8Click();
     void MenuItem9Click();
+    // "Zapisuj na bieżąco do pliku...": ticked, asks for the file and starts the log.
+    void runningLogToggled(bool on);
+    void showRunningLogState();
     void PageControlChange(int index);
     void LazSerialRxData(const QByteArray &chunk);
     void MemoChange();
@@ -91,6 +96,7 @@ private:
     SerialLink m_link;
     DeviceMonitor m_devices;
     ReconnectWatch m_reconnect;
+    RunningLog m_log;
     // The serial number of the adapter last opened, by which it is known again under another
     // name after a loss; empty for a device without one.
     QString m_openedSerial;
