@@ -56,6 +56,7 @@ private slots:
     void openComPortButtonOpensTheTypedPort();
     void zalogujSendsTheCodeTypedIntoItsDialog();
     void returnInTheCommandLineSendsTheLineWithCr();
+    void ctrlFOpensTheFindBarAndEscapeClosesIt();
     void quickCommandButtonSendsItsCommand_data();
     void quickCommandButtonSendsItsCommand();
     void selectingAPageSendsItsRequests_data();
@@ -269,6 +270,27 @@ void TestRealWindow::returnInTheCommandLineSendsTheLineWithCr()
     QVERIFY2(m_desk.type(QStringLiteral("VERSION")), qPrintable(m_desk.lastError()));
     QVERIFY2(m_desk.key(QStringLiteral("Return")), qPrintable(m_desk.lastError()));
     EXPECT_SENT("VERSION\r");
+}
+
+// The find bar with real keys: Ctrl+F in the console opens it under the console, the typed
+// text is found, Escape closes it; nothing goes to the controller meanwhile.
+void TestRealWindow::ctrlFOpensTheFindBarAndEscapeClosesIt()
+{
+    const QRect console = m_map->control("Memo");
+    // The bottom of the console, where the bar comes.
+    const QRect barArea(console.left(), console.bottom() - 40, console.width(), 40);
+    CLICK(m_main, console, "Memo");
+    const QImage before = settled(m_main).copy(barArea);
+    QVERIFY2(m_desk.key(QStringLiteral("ctrl+f")), qPrintable(m_desk.lastError()));
+    QTRY_VERIFY_WITH_TIMEOUT(m_desk.grab(m_main, barArea) != before, WaitMs);
+    // The controller's answer to the unknown command typed before.
+    QVERIFY2(m_desk.type(QStringLiteral("komenda")), qPrintable(m_desk.lastError()));
+    saveShot(m_main, QStringLiteral("findbar"));
+    QVERIFY2(m_desk.key(QStringLiteral("Escape")), qPrintable(m_desk.lastError()));
+    QTRY_VERIFY_WITH_TIMEOUT(m_desk.grab(m_main, barArea).copy(0, 30, barArea.width(), 10) ==
+                                 before.copy(0, 30, barArea.width(), 10),
+                             WaitMs);
+    EXPECT_SENT("");
 }
 
 void TestRealWindow::quickCommandButtonSendsItsCommand_data()
