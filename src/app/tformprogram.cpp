@@ -46,6 +46,7 @@ TFormProgram::TFormProgram(QWidget *parent)
     m_ui->PageControl->setTabVisible(int(PageIndex::Scheduler), false);
     m_ui->Memo->setBuffer(&m_console);
     m_ui->ConsoleFind->attach(m_ui->Memo, &m_console);
+    m_ui->Memo->setLineTimes(&m_lineTimes);
     m_ui->Memo->setToolTip(QStringLiteral("Ala ma kota"));
     // The port name goes out as typed: no completion from the list.
     m_ui->ComBox->setCompleter(nullptr);
@@ -83,6 +84,8 @@ TFormProgram::TFormProgram(QWidget *parent)
     onSignal(m_ui->MenuItem8, &QAction::triggered, this, [this] { MenuItem8Click(); });
     onSignal(m_ui->MenuItem9, &QAction::triggered, this, [this] { MenuItem9Click(); });
     onSignal(m_ui->MenuFind, &QAction::triggered, this, [this] { m_ui->ConsoleFind->open(); });
+    onSignal(m_ui->MenuLineTimes, &QAction::toggled, this,
+             [this](bool on) { m_ui->Memo->setTimesShown(on); });
     onSignal(m_ui->MenuRunningLog, &QAction::triggered, this,
              [this](bool on) { runningLogToggled(on); });
     onSignal(&m_log, &RunningLog::failed, this, [this](const QString &message) {
@@ -101,7 +104,10 @@ TFormProgram::TFormProgram(QWidget *parent)
     });
     // Every change of the console text: follow the end, then read the replies.
     onSignal(&m_console, &ConsoleBuffer::appended, this, [this] { MemoChange(); });
-    onSignal(&m_console, &ConsoleBuffer::cleared, this, [this] { MemoChange(); });
+    onSignal(&m_console, &ConsoleBuffer::cleared, this, [this] {
+        m_lineTimes.clear();
+        MemoChange();
+    });
 
     m_ui->Console->attach(this);
     m_ui->Panel1->attach(this);
@@ -383,8 +389,11 @@ void TFormProgram::PageControlChange(int index)
 
 void TFormProgram::LazSerialRxData(const QByteArray &chunk)
 {
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
     // The file first: what the console shows is already safe from a crash.
-    m_log.write(chunk, QDateTime::currentMSecsSinceEpoch());
+    m_log.write(chunk, now);
+    m_lineTimes.append(m_console.size(), chunk,
+                       m_console.isEmpty() ? '\0' : m_console.data().back(), now);
     m_console.append(chunk);
     // A profile run waits for the controller's answer to the line it sent last.
     m_profiles->received(chunk);

@@ -2,6 +2,7 @@
 
 #include "link/consolebuffer.h"
 #include "link/devicemonitor.h"
+#include "link/linetimes.h"
 #include "link/reconnectwatch.h"
 #include "link/runninglog.h"
 #include "link/seriallink.h"
@@ -44,6 +45,7 @@ public:
     const Settings &settings() const override { return m_settings; }
     SerialLink &link() { return m_link; }
     const RunningLog &runningLog() const { return m_log; }
+    const LineTimes &lineTimes() const { return m_lineTimes; }
     TFormLicencje *aboutWindow() const { return m_about; }
     // The entries of the last number list, as bytes: entry i is slot i + 1.
     QList<QByteArray> numberEntries() const;
@@ -91,6 +93,8 @@ private:
 
     std::unique_ptr<Ui::TFormProgram> m_ui;
     ConsoleBuffer m_console;
+    // When each console line began to arrive, for the time gutter.
+    LineTimes m_lineTimes;
     Settings m_settings;
     ReadingLog m_readings;
     SerialLink m_link;

@@ -15,6 +15,7 @@
 
 class ConsoleBuffer;
 class ConsoleScrollBar;
+class LineTimes;
 
 // Read-only view of the console buffer. It draws only what is visible, straight from the
 // buffer's bytes, so that the cost of a received chunk does not depend on how much the
@@ -83,6 +84,15 @@ public:
     qint64 rowStart(qint64 row) const { return m_layout.rowStart(row); }
     // Whole rows the viewport shows.
     int pageRows() const;
+    // The receive time of each line, shown in a gutter left of the text when asked; the text
+    // itself (copy, save, scanner) never holds the times.
+    void setLineTimes(const LineTimes *times);
+    void setTimesShown(bool shown);
+    bool timesShown() const { return m_timesShown; }
+    // What the gutter shows beside a row ("14:03:07.215", empty beside a line's later rows),
+    // and the full date of the line a row belongs to, as its tool tip shows it.
+    QString rowTimeText(qint64 row) const;
+    QString lineDateText(qint64 row) const;
     // Bytes used by the row index, for the benchmark's figures.
     qint64 indexMemoryUsage() const { return m_layout.memoryUsage(); }
 
@@ -92,6 +102,7 @@ signals:
 
 protected:
     bool event(QEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
     void changeEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -121,6 +132,10 @@ private:
     void relayout();
     void relayout(bool keepEnd);
     void applyFont();
+    // Left edge of the text: right of the gutter when times are shown.
+    int textLeft() const;
+    bool startsLine(qint64 row) const;
+    void drawTimes(QPainter &painter, qint64 firstRow, const QRect &area) const;
 
     qint64 textSize() const;
     const char *textData() const;
@@ -150,6 +165,9 @@ private:
     mutable RowPainter m_rowPainter;
     mutable bool m_tilesUsable = false; // for the paint under way
     int m_lineHeight = 13;
+    const LineTimes *m_lineTimes = nullptr;
+    bool m_timesShown = false;
+    int m_gutterWidth = 80;
     qreal m_ascent = 10;
 
     qint64 m_topRow = 0;

@@ -57,6 +57,7 @@ private slots:
     void zalogujSendsTheCodeTypedIntoItsDialog();
     void returnInTheCommandLineSendsTheLineWithCr();
     void ctrlFOpensTheFindBarAndEscapeClosesIt();
+    void timeGutterFromTheMenu();
     void quickCommandButtonSendsItsCommand_data();
     void quickCommandButtonSendsItsCommand();
     void selectingAPageSendsItsRequests_data();
@@ -290,6 +291,26 @@ void TestRealWindow::ctrlFOpensTheFindBarAndEscapeClosesIt()
     QTRY_VERIFY_WITH_TIMEOUT(m_desk.grab(m_main, barArea).copy(0, 30, barArea.width(), 10) ==
                                  before.copy(0, 30, barArea.width(), 10),
                              WaitMs);
+    EXPECT_SENT("");
+}
+
+// "Pokaż czas odbioru", the last item of "Tekst", chosen with real input: the receive times
+// appear in a gutter left of the console's text, and go again when it is chosen once more.
+void TestRealWindow::timeGutterFromTheMenu()
+{
+    const QRect console = m_map->control("Memo");
+    const QRect gutter(console.left() + 2, console.top() + 2, 70, 30);
+    const QImage before = settled(m_main).copy(gutter);
+    const auto chooseLastTekstItem = [this] {
+        CLICK(m_main, m_map->menuItem(QStringLiteral("Tekst")), "Tekst");
+        QVERIFY2(m_desk.key(QStringLiteral("Up")), qPrintable(m_desk.lastError()));
+        QVERIFY2(m_desk.key(QStringLiteral("Return")), qPrintable(m_desk.lastError()));
+    };
+    chooseLastTekstItem();
+    QTRY_VERIFY_WITH_TIMEOUT(m_desk.grab(m_main, gutter) != before, WaitMs);
+    saveShot(m_main, QStringLiteral("timegutter"));
+    chooseLastTekstItem();
+    QTRY_VERIFY_WITH_TIMEOUT(m_desk.grab(m_main, gutter) == before, WaitMs);
     EXPECT_SENT("");
 }
 
