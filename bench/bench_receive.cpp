@@ -251,7 +251,8 @@ int runChild(const RunOptions &options)
     if (window) {
         auto *view = static_cast<ConsoleView *>(console.view);
         r.view = ViewMemory{view->rowCount(), view->indexMemoryUsage(),
-                            qint64(window->console().data().capacity())};
+                            qint64(window->console().data().capacity()),
+                            window->lineTimes().memoryUsage()};
         window->link().close();
     }
     ChildRun::printResult(r.toText());
@@ -306,9 +307,11 @@ void printRun(const char *who, const ReceiveFigures &f)
                 "byte",
                 f.baseMiB, f.rssMiB, f.peakMiB, f.rssPerByte);
     if (f.view)
-        std::printf("; row index %.1f MiB for %lld rows; buffer capacity %.1f MiB",
+        std::printf("; row index %.1f MiB for %lld rows; buffer capacity %.1f MiB; line times "
+                    "%.1f MiB (in the resident figure)",
                     double(f.view->indexBytes) / 1048576, static_cast<long long>(f.view->rows),
-                    double(f.view->bufferCapacity) / 1048576);
+                    double(f.view->bufferCapacity) / 1048576,
+                    double(f.view->lineTimesBytes) / 1048576);
     std::printf("\n");
     if (f.paint)
         std::printf("      paint after a jump: median %.3f ms, max %.3f ms (first %.3f ms)\n",

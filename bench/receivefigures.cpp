@@ -55,6 +55,7 @@ template <typename Figures, typename Field> void fields(Figures &f, Field &field
         field("rows", view.rows);
         field("index_bytes", view.indexBytes);
         field("buffer_capacity", view.bufferCapacity);
+        field("line_times_bytes", view.lineTimesBytes);
     });
 }
 

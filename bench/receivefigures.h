@@ -14,6 +14,7 @@ struct ViewMemory
     qint64 rows = 0;
     qint64 indexBytes = 0;     // the view's row index
     qint64 bufferCapacity = 0; // what the console buffer has allocated
+    qint64 lineTimesBytes = 0; // the receive times of the lines, kept whether shown or not
 };
 
 // The figures of one run of bench_receive: measured in the child, printed by the parent.

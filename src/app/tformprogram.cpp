@@ -6,6 +6,7 @@
 
 #include "gui/dialogs.h"
 #include "gui/handlers.h"
+#include "gui/runninglogdialog.h"
 #include "link/linksettings.h"
 #include "link/portname.h"
 #include "link/portsearch.h"
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QDir>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QScopedValueRollback>
@@ -45,6 +47,8 @@ TFormProgram::TFormProgram(QWidget *parent)
     m_ui->setupUi(this);
     m_ui->PageControl->setTabVisible(int(PageIndex::Scheduler), false);
     m_ui->Memo->setBuffer(&m_console);
+    m_ui->ConsoleFind->attach(m_ui->Memo, &m_console);
+    m_ui->Memo->setLineTimes(&m_lineTimes);
     m_ui->Memo->setToolTip(QStringLiteral("Ala ma kota"));
     // The port name goes out as typed: no completion from the list.
     m_ui->ComBox->setCompleter(nullptr);
@@ -81,6 +85,15 @@ TFormProgram::TFormProgram(QWidget *parent)
     onSignal(m_ui->MenuItem7, &QAction::triggered, this, [this] { MenuItem7Click(); });
     onSignal(m_ui->MenuItem8, &QAction::triggered, this, [this] { MenuItem8Click(); });
     onSignal(m_ui->MenuItem9, &QAction::triggered, this, [this] { MenuItem9Click(); });
+    onSignal(m_ui->MenuFind, &QAction::triggered, this, [this] { m_ui->ConsoleFind->open(); });
+    onSignal(m_ui->MenuLineTimes, &QAction::toggled, this,
+             [this](bool on) { m_ui->Memo->setTimesShown(on); });
+    onSignal(m_ui->MenuRunningLog, &QAction::triggered, this,
+             [this](bool on) { runningLogToggled(on); });
+    onSignal(&m_log, &RunningLog::failed, this, [this](const QString &message) {
+        showRunningLogState();
+        ErrorHandler::show(this, message);
+    });
     onSignal(m_ui->PageControl, &QTabWidget::currentChanged, this,
              [this](int index) { PageControlChange(index); });
 
@@ -93,7 +106,10 @@ TFormProgram::TFormProgram(QWidget *parent)
     });
     // Every change of the console text: follow the end, then read the replies.
     onSignal(&m_console, &ConsoleBuffer::appended, this, [this] { MemoChange(); });
-    onSignal(&m_console, &ConsoleBuffer::cleared, this, [this] { MemoChange(); });
+    onSignal(&m_console, &ConsoleBuffer::cleared, this, [this] {
+        m_lineTimes.clear();
+        MemoChange();
+    });
 
     m_ui->Console->attach(this);
     m_ui->Panel1->attach(this);
@@ -219,6 +235,8 @@ void TFormProgram::reconnect(const QString &devicePath)
         PortName::devicePath(m_ui->ComBox->currentText()) != devicePath)
         m_ui->ComBox->selectPort(portName);
     LinkSettings::setLastPort(m_ui->ComBox->currentText());
+    m_log.writeNote(tr("Połączono ponownie z urządzeniem %1").arg(devicePath),
+                    QDateTime::currentMSecsSinceEpoch());
     setStatus(true,
               tr("Połączono ponownie z urządzeniem %1 o %2.")
                   .arg(devicePath, QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))));
@@ -319,6 +337,35 @@ void TFormProgram::MenuItem8Click()
         throw OperationError(tr("Nie można zapisać pliku %1: %2").arg(fileName, error));
 }
 
+void TFormProgram::runningLogToggled(bool on)
+{
+    if (!on) {
+        m_log.stop();
+        showRunningLogState();
+        return;
+    }
+    // Left unticked until the log runs: a cancelled dialog or a file that does not open
+    // leaves it off.
+    showRunningLogState();
+    RunningLogDialog dialog(this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    QString error;
+    if (!m_log.start(dialog.path(), dialog.lineTimes(), &error))
+        throw OperationError(tr("Nie można zapisywać do pliku %1: %2.").arg(dialog.path(), error));
+    showRunningLogState();
+}
+
+void TFormProgram::showRunningLogState()
+{
+    QAction *item = m_ui->MenuRunningLog;
+    item->setChecked(m_log.isActive());
+    item->setText(
+        m_log.isActive()
+            ? tr("Zapisuj na bieżąco do pliku: %1").arg(QDir::toNativeSeparators(m_log.path()))
+            : QStringLiteral("Zapisuj na bieżąco do pliku..."));
+}
+
 void TFormProgram::MenuItem9Click()
 {
     m_about->showAndRaise();
@@ -364,6 +411,11 @@ void TFormProgram::PageControlChange(int index)
 
 void TFormProgram::LazSerialRxData(const QByteArray &chunk)
 {
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    // The file first: what the console shows is already safe from a crash.
+    m_log.write(chunk, now);
+    m_lineTimes.append(m_console.size(), chunk,
+                       m_console.isEmpty() ? '\0' : m_console.data().back(), now);
     m_console.append(chunk);
     // A profile run waits for the controller's answer to the line it sent last.
     m_profiles->received(chunk);
@@ -426,6 +478,8 @@ void TFormProgram::applySettingsDump(const QList<QByteArray> &items)
 void TFormProgram::deviceLost()
 {
     setStatus(false);
+    m_log.writeNote(tr("Utracono połączenie z urządzeniem %1").arg(m_link.devicePath()),
+                    QDateTime::currentMSecsSinceEpoch());
     if (m_ui->MenuAutoReconnect->isChecked())
         m_reconnect.watch(m_link.devicePath(), m_openedAdapter);
     ErrorHandler::show(this, tr("Utracono połączenie z urządzeniem %1: zostało odłączone albo "

@@ -2,7 +2,9 @@
 
 #include "link/consolebuffer.h"
 #include "link/devicemonitor.h"
+#include "link/linetimes.h"
 #include "link/reconnectwatch.h"
+#include "link/runninglog.h"
 #include "link/seriallink.h"
 #include "panels/panelcontext.h"
 #include "readings/readinglog.h"
@@ -42,6 +44,8 @@ public:
     // The controller's settings as last reported in a settings dump.
     const Settings &settings() const override { return m_settings; }
     SerialLink &link() { return m_link; }
+    const RunningLog &runningLog() const { return m_log; }
+    const LineTimes &lineTimes() const { return m_lineTimes; }
     TFormLicencje *aboutWindow() const { return m_about; }
     // The entries of the last number list, as bytes: entry i is slot i + 1.
     QList<QByteArray> numberEntries() const;
@@ -80,6 +84,9 @@ private:
     void MenuItem7Click();
     void MenuItem8Click();
     void MenuItem9Click();
+    // "Zapisuj na bieżąco do pliku...": ticked, asks for the file and starts the log.
+    void runningLogToggled(bool on);
+    void showRunningLogState();
     void PageControlChange(int index);
     void LazSerialRxData(const QByteArray &chunk);
     void MemoChange();
@@ -88,11 +95,14 @@ private:
 
     std::unique_ptr<Ui::TFormProgram> m_ui;
     ConsoleBuffer m_console;
+    // When each console line began to arrive, for the time gutter.
+    LineTimes m_lineTimes;
     Settings m_settings;
     ReadingLog m_readings;
     SerialLink m_link;
     DeviceMonitor m_devices;
     ReconnectWatch m_reconnect;
+    RunningLog m_log;
     // The adapter last opened as the system lists it (serial number, vendor, product), by
     // which it is known again after a loss; empty for a device the system does not list.
     PortInfo m_openedAdapter;

@@ -2,10 +2,12 @@
 
 #include "consolescrollbar.h"
 #include "link/consolebuffer.h"
+#include "link/linetimes.h"
 
 #include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDateTime>
 #include <QGlyphRun>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -14,6 +16,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QToolTip>
 
 #include <cmath>
 
@@ -98,6 +101,8 @@ void ConsoleView::setBuffer(const ConsoleBuffer *buffer)
 
 void ConsoleView::followEnd()
 {
+    if (m_followHeld)
+        return;
     m_followPending = true;
     // While text streams in, chunks come every few milliseconds: syncing with the chunk that
     // finds the last sync old enough saves the event loop a wake-up of its own for the timer.
@@ -110,6 +115,24 @@ void ConsoleView::followEnd()
     } else {
         scheduleSync();
     }
+}
+
+void ConsoleView::setFollowHeld(bool held)
+{
+    m_followHeld = held;
+    if (held)
+        m_followPending = false;
+}
+
+void ConsoleView::showMatch(qint64 start, qint64 end)
+{
+    setFollowHeld(true);
+    setSelection(start, end);
+    const qint64 row = m_layout.rowOf(std::clamp<qint64>(start, 0, textSize()));
+    const int page = pageRows();
+    // A match already in sight stays where it is; another is brought to the middle.
+    if (row < m_topRow || row >= m_topRow + page)
+        setTopRow(row - page / 2);
 }
 
 void ConsoleView::setSelection(qint64 start, qint64 end)
@@ -250,7 +273,7 @@ qreal ConsoleView::rowContentRight(qint64 row) const
 {
     const char *data = textData();
     const qint64 contentEnd = rowContentEnd(row);
-    const qreal left = kMargin;
+    const qreal left = textLeft();
     qreal x = left;
     for (qint64 offset = m_layout.rowStart(row); offset < contentEnd;) {
         char32_t cp;
@@ -274,7 +297,7 @@ void ConsoleView::relayout()
 void ConsoleView::relayout(bool keepEnd)
 {
     const qint64 topOffset = m_layout.rowStart(std::min(m_topRow, rowCount() - 1));
-    m_layout.setWidth(viewport()->width() - 2 * kMargin);
+    m_layout.setWidth(viewport()->width() - kMargin - textLeft());
     if (m_buffer)
         m_layout.update(m_buffer->bytes());
     m_topRow = keepEnd ? maxTopRow() : m_layout.rowOf(topOffset);
@@ -290,6 +313,7 @@ void ConsoleView::applyFont()
     m_lineHeight = std::max(1, int(std::ceil(metrics.lineSpacing())));
     m_ascent = metrics.ascent();
     m_rawFont = QRawFont::fromFont(m_layout.font());
+    m_gutterWidth = int(std::ceil(metrics.horizontalAdvance(QStringLiteral("00:00:00.000")))) + 8;
 }
 
 qint64 ConsoleView::textSize() const
@@ -359,6 +383,28 @@ void ConsoleView::scrollContentsBy(int, int)
     const QScrollBar *bar = verticalScrollBar();
     m_topRow = bar->value() == bar->maximum() ? maxTopRow() : bar->value() * m_scrollScale;
     updateAll();
+    // The user has gone back to the newest text: it is followed again.
+    if (m_followHeld && m_topRow >= maxTopRow()) {
+        m_followHeld = false;
+        emit followResumed();
+    }
+}
+
+bool ConsoleView::viewportEvent(QEvent *event)
+{
+    // Over the gutter, the date of the line's receive time; elsewhere the console's own hint.
+    if (event->type() == QEvent::ToolTip && m_timesShown) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        if (help->pos().x() < textLeft()) {
+            const qint64 row = m_topRow + (help->pos().y() - kMargin) / m_lineHeight;
+            const QString date = lineDateText(row);
+            if (!date.isEmpty()) {
+                QToolTip::showText(help->globalPos(), date, viewport());
+                return true;
+            }
+        }
+    }
+    return QAbstractScrollArea::viewportEvent(event);
 }
 
 bool ConsoleView::event(QEvent *event)
@@ -390,7 +436,7 @@ void ConsoleView::resizeEvent(QResizeEvent *event)
     // keeps showing it; a new width re-wraps the whole text.
     const int oldPageRows = std::max(1, (event->oldSize().height() - 2 * kMargin) / m_lineHeight);
     const bool atEnd = m_topRow >= rowCount() - oldPageRows;
-    if (std::max(1, viewport()->width() - 2 * kMargin) != m_layout.width()) {
+    if (std::max(1, viewport()->width() - kMargin - textLeft()) != m_layout.width()) {
         relayout(atEnd);
     } else {
         if (atEnd)
@@ -423,6 +469,82 @@ void ConsoleView::paintEvent(QPaintEvent *event)
             break;
         drawRow(painter, row, y, area.left());
     }
+    if (m_timesShown && area.left() < textLeft())
+        drawTimes(painter, first, area);
+}
+
+int ConsoleView::textLeft() const
+{
+    return m_timesShown ? kMargin + m_gutterWidth : kMargin;
+}
+
+void ConsoleView::setLineTimes(const LineTimes *times)
+{
+    m_lineTimes = times;
+    if (m_timesShown)
+        updateAll();
+}
+
+void ConsoleView::setTimesShown(bool shown)
+{
+    if (shown == m_timesShown)
+        return;
+    m_timesShown = shown;
+    // The text starts right of the gutter: the rows wrap at another width.
+    relayout();
+}
+
+bool ConsoleView::startsLine(qint64 row) const
+{
+    const qint64 start = m_layout.rowStart(row);
+    if (start == 0)
+        return true;
+    const char *data = textData();
+    const char before = data[start - 1];
+    return before == '\n' || (before == '\r' && (start >= textSize() || data[start] != '\n'));
+}
+
+QString ConsoleView::rowTimeText(qint64 row) const
+{
+    // The empty row after a final line break has no byte, and so no time, yet.
+    if (!m_lineTimes || row < 0 || row >= rowCount() || m_layout.rowStart(row) >= textSize() ||
+        !startsLine(row))
+        return {};
+    const qint64 time = m_lineTimes->timeAt(m_layout.rowStart(row));
+    return time < 0 ? QString()
+                    : QDateTime::fromMSecsSinceEpoch(time).toString(QStringLiteral("HH:mm:ss.zzz"));
+}
+
+QString ConsoleView::lineDateText(qint64 row) const
+{
+    if (!m_lineTimes || row < 0 || row >= rowCount() || textSize() == 0)
+        return {};
+    // The line's first row; a line of many rows is looked back over a bounded way.
+    for (qint64 first = row; first >= 0 && row - first < 100000; --first) {
+        if (startsLine(first)) {
+            const qint64 time = m_lineTimes->timeAt(m_layout.rowStart(first));
+            return time < 0 ? QString()
+                            : QDateTime::fromMSecsSinceEpoch(time).toString(
+                                  QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+        }
+    }
+    return {};
+}
+
+void ConsoleView::drawTimes(QPainter &painter, qint64 firstRow, const QRect &area) const
+{
+    const QRect gutter(0, area.top(), textLeft() - 2, area.height());
+    painter.fillRect(gutter, viewport()->palette().color(QPalette::Base));
+    painter.setPen(QColor(110, 110, 110));
+    const qint64 top = std::clamp<qint64>(m_topRow, 0, rowCount() - 1);
+    for (qint64 row = firstRow; row < rowCount(); ++row) {
+        const int y = kMargin + int(row - top) * m_lineHeight;
+        if (y > area.bottom())
+            break;
+        const QString time = rowTimeText(row);
+        if (!time.isEmpty())
+            painter.drawText(QPointF(kMargin, y + m_ascent), time);
+    }
 }
 
 void ConsoleView::drawRow(QPainter &painter, qint64 row, qreal y, qreal fromX) const
@@ -436,7 +558,7 @@ void ConsoleView::drawRow(QPainter &painter, qint64 row, qreal y, qreal fromX) c
     const qint64 selStart = selectionStart();
     const qint64 selEnd = selectionEnd();
     const qreal baseline = y + m_ascent;
-    const qreal left = kMargin;
+    const qreal left = textLeft();
     // Characters that end this far left of fromX are not drawn: the pixels there stay as
     // they are. The slack covers glyphs whose ink reaches past their advance.
     const qreal skipBefore = fromX - 2 * m_layout.advance('W');
@@ -513,7 +635,7 @@ bool ConsoleView::drawRowFromTiles(QPainter &painter, qint64 row, int y, qreal f
         return false;
     const char *data = textData();
     const qint64 contentEnd = rowContentEnd(row);
-    const qreal left = kMargin;
+    const qreal left = textLeft();
     const qreal skipBefore = fromX - 2 * m_layout.advance('W');
 
     m_rowPainter.begin(viewport()->width());
@@ -608,7 +730,7 @@ qint64 ConsoleView::hitTest(const QPoint &pos) const
         m_topRow + qint64(std::floor(qreal(pos.y() - kMargin) / m_lineHeight)), 0, rowCount() - 1);
     const char *data = textData();
     const qint64 contentEnd = rowContentEnd(row);
-    const qreal left = kMargin;
+    const qreal left = textLeft();
     qreal x = left;
     for (qint64 offset = m_layout.rowStart(row); offset < contentEnd;) {
         char32_t cp;

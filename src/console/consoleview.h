@@ -15,6 +15,7 @@
 
 class ConsoleBuffer;
 class ConsoleScrollBar;
+class LineTimes;
 
 // Read-only view of the console buffer. It draws only what is visible, straight from the
 // buffer's bytes, so that the cost of a received chunk does not depend on how much the
@@ -56,6 +57,12 @@ public:
     // with the next one; while the user drags a selection it waits for the mouse button's
     // release.
     void followEnd();
+    // While held, followEnd() leaves the view where it is (a found match stays in sight as text
+    // keeps coming); scrolling to the end by hand lets it go, with followResumed().
+    void setFollowHeld(bool held);
+    bool isFollowHeld() const { return m_followHeld; }
+    // Selects bytes [start, end), scrolls their first row into view and holds the following.
+    void showMatch(qint64 start, qint64 end);
 
     bool hasSelection() const { return m_anchor != m_cursor; }
     // Byte offsets into the buffer; start <= end, equal when nothing is selected.
@@ -73,16 +80,29 @@ public:
     qint64 rowCount() const { return m_layout.rowCount(); }
     QString rowText(qint64 row) const;
     qint64 firstVisibleRow() const { return m_topRow; }
+    // Byte offset of a row's first byte.
+    qint64 rowStart(qint64 row) const { return m_layout.rowStart(row); }
     // Whole rows the viewport shows.
     int pageRows() const;
+    // The receive time of each line, shown in a gutter left of the text when asked; the text
+    // itself (copy, save, scanner) never holds the times.
+    void setLineTimes(const LineTimes *times);
+    void setTimesShown(bool shown);
+    bool timesShown() const { return m_timesShown; }
+    // What the gutter shows beside a row ("14:03:07.215", empty beside a line's later rows),
+    // and the full date of the line a row belongs to, as its tool tip shows it.
+    QString rowTimeText(qint64 row) const;
+    QString lineDateText(qint64 row) const;
     // Bytes used by the row index, for the benchmark's figures.
     qint64 indexMemoryUsage() const { return m_layout.memoryUsage(); }
 
 signals:
     void selectionChanged();
+    void followResumed();
 
 protected:
     bool event(QEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
     void changeEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -112,6 +132,10 @@ private:
     void relayout();
     void relayout(bool keepEnd);
     void applyFont();
+    // Left edge of the text: right of the gutter when times are shown.
+    int textLeft() const;
+    bool startsLine(qint64 row) const;
+    void drawTimes(QPainter &painter, qint64 firstRow, const QRect &area) const;
 
     qint64 textSize() const;
     const char *textData() const;
@@ -141,10 +165,14 @@ private:
     mutable RowPainter m_rowPainter;
     mutable bool m_tilesUsable = false; // for the paint under way
     int m_lineHeight = 13;
+    const LineTimes *m_lineTimes = nullptr;
+    bool m_timesShown = false;
+    int m_gutterWidth = 80;
     qreal m_ascent = 10;
 
     qint64 m_topRow = 0;
     bool m_followPending = false;
+    bool m_followHeld = false;
     QTimer m_syncTimer;
     QElapsedTimer m_sinceSync;
     // The last sync came from the timer, between two follow requests.

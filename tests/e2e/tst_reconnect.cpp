@@ -36,6 +36,7 @@ private slots:
     void backUnderANewNameIsShownAndRemembered();
     void noReconnection_data();
     void noReconnection();
+    void runningLogGoesOnAcrossLoss();
 
 private:
     // The desk with the controller's line behind the link, logged in: two commands.
@@ -243,3 +244,40 @@ void TestReconnect::noReconnection()
 
 QTEST_MAIN(TestReconnect)
 #include "tst_reconnect.moc"
+
+// The running log keeps going across the loss and the return of the device, with a line of
+// its own for each, and otherwise holds exactly what the console received meanwhile.
+void TestReconnect::runningLogGoesOnAcrossLoss()
+{
+    QVERIFY(startAtTheLink(4));
+    const QString logPath = m_dir->filePath("running.log");
+    m_desk->modal().expect(ModalAnswerer::runningLog(logPath, false));
+    auto *item = m_desk->find<QAction>("MenuRunningLog");
+    Person::chooseMenuItem(m_desk->window().menuBar(), item);
+    QTRY_VERIFY(m_desk->modal().allUsed());
+    const qsizetype from = m_desk->console().size();
+
+    pullOut();
+    QVERIFY(item->isChecked());
+    QVERIFY(plugInAgain());
+    QTRY_COMPARE_WITH_TIMEOUT(status()->text(), "Status: połączono", 5000);
+    m_desk->modal().expect(ModalAnswerer::input(QString::fromLatin1(m_desk->sim().code())));
+    m_desk->type("version");
+    QTRY_COMPARE(m_desk->console().count("Zalogowano"), 2);
+    QVERIFY(item->isChecked());
+
+    QFile file(logPath);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QString log = QString::fromUtf8(file.readAll());
+    const QString stamp = QStringLiteral("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} ");
+    const QRegularExpression lost(stamp + "--- Utracono połączenie z urządzeniem " +
+                                  QRegularExpression::escape(m_link) + " ---\\r\\n");
+    const QRegularExpression back(stamp + "--- Połączono ponownie z urządzeniem " +
+                                  QRegularExpression::escape(m_link) + " ---\\r\\n");
+    // Each note stands on a line of its own, the loss first.
+    const qsizetype lostAt = log.indexOf(lost);
+    const qsizetype backAt = log.indexOf(back);
+    QVERIFY2(lostAt >= 0 && backAt > lostAt, qPrintable(log));
+    log.remove(back).remove(lost);
+    QCOMPARE(log.toUtf8(), m_desk->console().mid(from));
+}

@@ -56,6 +56,8 @@ private slots:
     void openComPortButtonOpensTheTypedPort();
     void zalogujSendsTheCodeTypedIntoItsDialog();
     void returnInTheCommandLineSendsTheLineWithCr();
+    void ctrlFOpensTheFindBarAndEscapeClosesIt();
+    void timeGutterFromTheMenu();
     void quickCommandButtonSendsItsCommand_data();
     void quickCommandButtonSendsItsCommand();
     void selectingAPageSendsItsRequests_data();
@@ -269,6 +271,47 @@ void TestRealWindow::returnInTheCommandLineSendsTheLineWithCr()
     QVERIFY2(m_desk.type(QStringLiteral("VERSION")), qPrintable(m_desk.lastError()));
     QVERIFY2(m_desk.key(QStringLiteral("Return")), qPrintable(m_desk.lastError()));
     EXPECT_SENT("VERSION\r");
+}
+
+// The find bar with real keys: Ctrl+F in the console opens it under the console, the typed
+// text is found, Escape closes it; nothing goes to the controller meanwhile.
+void TestRealWindow::ctrlFOpensTheFindBarAndEscapeClosesIt()
+{
+    const QRect console = m_map->control("Memo");
+    // The bottom of the console, where the bar comes.
+    const QRect barArea(console.left(), console.bottom() - 40, console.width(), 40);
+    CLICK(m_main, console, "Memo");
+    const QImage before = settled(m_main).copy(barArea);
+    QVERIFY2(m_desk.key(QStringLiteral("ctrl+f")), qPrintable(m_desk.lastError()));
+    QTRY_VERIFY_WITH_TIMEOUT(m_desk.grab(m_main, barArea) != before, WaitMs);
+    // The controller's answer to the unknown command typed before.
+    QVERIFY2(m_desk.type(QStringLiteral("komenda")), qPrintable(m_desk.lastError()));
+    saveShot(m_main, QStringLiteral("findbar"));
+    QVERIFY2(m_desk.key(QStringLiteral("Escape")), qPrintable(m_desk.lastError()));
+    QTRY_VERIFY_WITH_TIMEOUT(m_desk.grab(m_main, barArea).copy(0, 30, barArea.width(), 10) ==
+                                 before.copy(0, 30, barArea.width(), 10),
+                             WaitMs);
+    EXPECT_SENT("");
+}
+
+// "Pokaż czas odbioru", the last item of "Tekst", chosen with real input: the receive times
+// appear in a gutter left of the console's text, and go again when it is chosen once more.
+void TestRealWindow::timeGutterFromTheMenu()
+{
+    const QRect console = m_map->control("Memo");
+    const QRect gutter(console.left() + 2, console.top() + 2, 70, 30);
+    const QImage before = settled(m_main).copy(gutter);
+    const auto chooseLastTekstItem = [this] {
+        CLICK(m_main, m_map->menuItem(QStringLiteral("Tekst")), "Tekst");
+        QVERIFY2(m_desk.key(QStringLiteral("Up")), qPrintable(m_desk.lastError()));
+        QVERIFY2(m_desk.key(QStringLiteral("Return")), qPrintable(m_desk.lastError()));
+    };
+    chooseLastTekstItem();
+    QTRY_VERIFY_WITH_TIMEOUT(m_desk.grab(m_main, gutter) != before, WaitMs);
+    saveShot(m_main, QStringLiteral("timegutter"));
+    chooseLastTekstItem();
+    QTRY_VERIFY_WITH_TIMEOUT(m_desk.grab(m_main, gutter) == before, WaitMs);
+    EXPECT_SENT("");
 }
 
 void TestRealWindow::quickCommandButtonSendsItsCommand_data()

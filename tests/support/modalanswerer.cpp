@@ -4,11 +4,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 
 ModalAnswerer::ModalAnswerer()
@@ -104,6 +107,20 @@ ModalAnswerer::Answer ModalAnswerer::saveAs(const QString &path)
         if (QApplication::activePopupWidget())
             Person::key(Qt::Key_Escape);
         Person::key(Qt::Key_Return, {}, dialog->windowHandle());
+    };
+}
+
+ModalAnswerer::Answer ModalAnswerer::runningLog(const QString &path, bool lineTimes)
+{
+    return [path, lineTimes](QWidget *modal) {
+        auto *field = modal->findChild<QLineEdit *>(QStringLiteral("LogFilePath"));
+        if (!field)
+            return wrongKind(modal, "the running log's dialog");
+        Person::click(field);
+        Person::type(path);
+        if (lineTimes)
+            Person::clickMark(modal->findChild<QCheckBox *>(QStringLiteral("LogLineTimes")));
+        Person::click(modal->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok));
     };
 }
 

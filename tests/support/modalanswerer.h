@@ -30,6 +30,9 @@ public:
     static Answer input(const QString &text);  // type into a QInputDialog and press OK
     static Answer reject();                    // Cancel / close
     static Answer saveAs(const QString &path); // a QFileDialog
+    // The running log's dialog: the file typed into its field, the line times ticked or not,
+    // then OK.
+    static Answer runningLog(const QString &path, bool lineTimes);
 
     // Answers written as words, for test tables: "type:<text>" (OK on an input dialog with
     // that text), "cancel" (Cancel or close), "ok" (a message box's OK). When echoModes is
