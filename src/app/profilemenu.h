@@ -37,6 +37,8 @@ public:
     // The controller asked for its code during a run; the code went out.
     void loginAsked() { m_run.loginAsked(); }
     void codeSent() { m_run.codeSent(); }
+    // Stops the run in progress with text as the reason.
+    void abort(const QString &text) { m_run.abort(text); }
 
     // A run holds the line: nothing but its own lines may go out.
     bool holdsLine() const { return m_run.isRunning(); }

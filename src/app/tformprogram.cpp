@@ -23,6 +23,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
@@ -322,6 +323,28 @@ void TFormProgram::zalogujClick()
     sendLine(code.toUtf8());
 }
 
+// The login a profile run needs: the run's clock rests while the code is asked for. A code
+// dialog cancelled in the middle of a run stops the run and sends nothing: an empty line would
+// be one more wrong code for the controller.
+void TFormProgram::logInForRun()
+{
+    m_profiles->loginAsked();
+    QInputDialog dialog(this);
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setWindowTitle(QStringLiteral("Quellnode"));
+    dialog.setLabelText(QStringLiteral("Wprowadź kod:"));
+    dialog.setTextEchoMode(QLineEdit::Password);
+    if (dialog.exec() != QDialog::Accepted) {
+        m_profiles->abort(tr("Przerwano: nie podano kodu sterownika. Nic więcej nie wysłano."));
+        return;
+    }
+    {
+        const QScopedValueRollback<bool> login(m_loggingInForRun, true);
+        sendLine(dialog.textValue().toUtf8());
+    }
+    m_profiles->codeSent();
+}
+
 void TFormProgram::MenuItem7Click()
 {
     m_console.clear();
@@ -434,15 +457,10 @@ void TFormProgram::MemoChange()
     if (found.loginPrompt && m_link.isOpen()) {
         // A profile run stops its clock while the code is asked for, and sends the line the
         // locked controller swallowed again once the code is answered.
-        const bool forRun = m_profiles->holdsLine();
-        if (forRun)
-            m_profiles->loginAsked();
-        {
-            const QScopedValueRollback<bool> login(m_loggingInForRun, forRun);
+        if (m_profiles->holdsLine())
+            logInForRun();
+        else
             zalogujClick();
-        }
-        if (forRun)
-            m_profiles->codeSent();
     }
     if (found.settingsItems) {
         applySettingsDump(*found.settingsItems);

@@ -80,6 +80,7 @@ private:
     void noteOpenedDevice();
     void reconnect(const QString &devicePath);
     void zalogujClick();
+    void logInForRun();
     void MenuItem2Click();
     void MenuItem7Click();
     void MenuItem8Click();

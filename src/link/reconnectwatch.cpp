@@ -92,9 +92,11 @@ void ReconnectWatch::check()
     }
     if (!isNewNode())
         return;
-    // A node at the lost path that the system lists as another adapter is not it.
+    // A node at the lost path that the system lists as another adapter is not it; one it does
+    // not list yet is waited for, when the lost adapter is known by more than its path.
     const std::optional<PortInfo> here = PortList::findByPath(ports, m_path);
-    if (here && !isTheLostAdapter(*here))
+    const bool knownByIdentity = !m_lost.serialNumber.isEmpty() || m_lost.hasIds;
+    if (here ? !isTheLostAdapter(*here) : knownByIdentity)
         return;
     emit deviceBack(m_path);
 }

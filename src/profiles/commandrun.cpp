@@ -17,10 +17,22 @@ CommandRun::CommandRun(Sender send, int timeoutMs, QObject *parent)
                      .arg(m_timer.interval() / 1000.0));
             return;
         }
+        const QString command =
+            ShownBytes::text(Secrets::shownCommand(m_steps.at(m_answered).command));
+        if (m_answerBegun) {
+            // The reply came, but the scanner never saw it end: text followed it in the same
+            // read, or it was cut short.
+            stop(tr("Urządzenie zaczęło odpowiadać na polecenie „%1”, ale w ciągu %2 s nie "
+                    "rozpoznano końca odpowiedzi (za nią przyszedł inny tekst albo została "
+                    "urwana). Przerwano: następnych poleceń nie wysłano.")
+                     .arg(command)
+                     .arg(m_timer.interval() / 1000.0));
+            return;
+        }
         stop(tr("Urządzenie nie odpowiedziało w ciągu %1 s na polecenie „%2”. Przerwano: "
                 "następnych poleceń nie wysłano.")
                  .arg(m_timer.interval() / 1000.0)
-                 .arg(ShownBytes::text(Secrets::shownCommand(m_steps.at(m_answered).command))));
+                 .arg(command));
     });
     m_settle.setSingleShot(true);
     m_settle.setInterval(DefaultLoginSettleMs);
@@ -93,10 +105,14 @@ void dropOthers(QByteArray &answer)
 {
     using namespace ReplyScanner;
     for (const Frame &frame : {InputReadingFrame, SettingsDumpFrame, NumberListFrame}) {
-        if (endsWithFrame(answer, frame)) {
-            const qsizetype start = answer.lastIndexOf(frame.startMarker);
-            answer.truncate(std::max<qsizetype>(start, 0));
-        }
+        // A frame whose end markers are in, whether its trailing line end has come yet or
+        // not: a reading's CR LF may arrive in the next read.
+        const qsizetype start = answer.lastIndexOf(frame.startMarker);
+        const QByteArray ending(4, frame.endMarker);
+        if (start >= 0 && answer.indexOf(ending, start + 1) >= 0)
+            answer.truncate(start);
+        else if (start < 0 && answer.contains(ending) && endsWithFrame(answer, frame))
+            answer.clear();
     }
     for (;;) {
         qsizetype end = 0;

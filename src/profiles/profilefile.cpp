@@ -83,7 +83,10 @@ QString corruption(QByteArrayView value, bool lineBreaks)
                 .arg(byteName(byte))
                 .arg(i + 1);
     }
-    for (const char marker : {SettingsDumpFrame.endMarker, NumberListFrame.endMarker}) {
+    // Four end markers of any reply, with two bytes after them at the end of a read, would
+    // make the scanner see a reply that is not there.
+    for (const char marker : {SettingsDumpFrame.endMarker, NumberListFrame.endMarker,
+                              ReplyScanner::InputReadingFrame.endMarker}) {
         const qsizetype at = value.indexOf(QByteArray(4, marker));
         if (at >= 0)
             return QStringLiteral("cztery znaki „%1” (%2) od pozycji %3, które kończą "

@@ -84,6 +84,8 @@ private slots:
     void autoRefreshWaitsWhileTheRunHoldsTheLine();
     void eachStepWaitsForItsOwnAnswer_data();
     void eachStepWaitsForItsOwnAnswer();
+    void loginInTheMiddleOfARun_data();
+    void loginInTheMiddleOfARun();
 
 private:
     Desk &startDesk(SimOptions options = Desk::quietOptions());
@@ -592,6 +594,46 @@ void TestProfileMenu::eachStepWaitsForItsOwnAnswer()
         // The reading each second goes on once the run is over.
         const int readings = desk.count("inpread");
         QTRY_VERIFY_WITH_TIMEOUT(desk.count("inpread") > readings, 5000);
+    }
+}
+
+void TestProfileMenu::loginInTheMiddleOfARun_data()
+{
+    QTest::addColumn<bool>("cancelled");
+    QTest::newRow("code given: the swallowed line goes out again") << false;
+    QTest::newRow("code dialog cancelled: the run stops, nothing more sent") << true;
+}
+
+void TestProfileMenu::loginInTheMiddleOfARun()
+{
+    QFETCH(bool, cancelled);
+    m_desk.reset();
+    m_desk = std::make_unique<Desk>(Desk::quietOptions()); // locked
+    QString error;
+    QVERIFY2(m_desk->start(&error), qPrintable(error));
+    Desk &desk = *m_desk;
+
+    expectGuard();
+    if (cancelled) {
+        desk.modal().expect(ModalAnswerer::reject());
+        expectOk(); // the run's stop
+    } else {
+        desk.modal().expect(ModalAnswerer::input(QString::fromLatin1(desk.sim().code())));
+        expectFile();
+        expectOk(); // "Zapisano profil ..."
+    }
+    choose("ProfileSave");
+    QTRY_VERIFY_WITH_TIMEOUT(desk.modal().allUsed(), 15000);
+    if (cancelled) {
+        QTRY_COMPARE(desk.modal().seen().size(), 3);
+        QVERIFY2(desk.modal().seen().last().contains("nie podano kodu"),
+                 qPrintable(desk.modal().seen().last()));
+        QCOMPARE(desk.commands(), QByteArrayList({"setread"}));
+        QVERIFY(!desk.sim().isUnlocked());
+    } else {
+        QVERIFY(QFile::exists(m_path));
+        QCOMPARE(desk.commands(),
+                 QByteArrayList({"setread", desk.sim().code(), "setread", "numread=1"}));
     }
 }
 

@@ -100,6 +100,10 @@ void TestCommandRun::answerIsTextThenLineEnd_data()
     QTest::newRow("input reading in pieces") << QByteArrayList{"!1\x1e", "2@@", "@@\r\n"} << false;
     QTest::newRow("number list sent on its own") << QByteArrayList{"^+48600\x1e&&&&\r\n\r\n"}
                                                  << false;
+    QTest::newRow("reading whose line end comes in the next read")
+        << QByteArrayList{"!1.0\x1e" "2.0@@@@\r", "\n"} << false;
+    QTest::newRow("reading whose line end comes later, then the answer")
+        << QByteArrayList{"!1.0\x1e" "2.0@@@@\r", "\n", "OK\r\n"} << true;
     QTest::newRow("answer, then a reading in the same chunk")
         << QByteArrayList{"OK\r\n!1\x1e" "2@@@@\r\n"} << true;
 }

@@ -201,6 +201,8 @@ void TestProfiles::badFilesAreRefused_data()
                                                       << "NAME zawiera znak „^”";
     QTest::newRow("four dump end markers") << fileWith({{"VIN_UP", "Alarm####"}})
                                            << "VIN_UP zawiera cztery znaki „#”";
+    QTest::newRow("four input reading end markers") << fileWith({{"NAME", "x@@@@"}})
+                                                    << "NAME zawiera cztery znaki „@”";
     QTest::newRow("lone LF in a notification text")
         << fileWith({{"INPD2DES_L", "a\nb"}}) << "INPD2DES_L zawiera bajt sterujący 0x0A";
     QTest::newRow("lone CR in a notification text")

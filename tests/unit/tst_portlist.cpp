@@ -43,6 +43,7 @@ private slots:
     void lostDeviceKnownAgain();
     void onlyTheAdapterThatWentAway_data();
     void onlyTheAdapterThatWentAway();
+    void unlistedNodeAtTheLostPathIsWaitedFor();
     void stoppedWatchLooksNoMore();
     void monitorTellsOnlyChanges();
     void settingsRemembered();
@@ -161,8 +162,12 @@ void TestPortList::lostDeviceKnownAgain()
     }
     for (const QString &name : plugged)
         ports.append(PortInfo{name, dir.filePath(name), {}, {}, "S" + name, {}});
-    if (node == "back")
+    if (node == "back") {
         QVERIFY(touch(lost));
+        // The system lists an adapter's node once it is back.
+        if (!serial.isEmpty())
+            ports.append(PortInfo{"lost", lost, {}, {}, serial, {}});
+    }
     watch.check();
     if (expected.isEmpty()) {
         QCOMPARE(back.size(), 0);
@@ -251,6 +256,27 @@ void TestPortList::onlyTheAdapterThatWentAway()
     }
     QCOMPARE(back.size(), 1);
     QCOMPARE(back.first().first().toString(), dir.filePath(expected));
+}
+
+void TestPortList::unlistedNodeAtTheLostPathIsWaitedFor()
+{
+    QTemporaryDir dir;
+    PortInfo adapter;
+    adapter.name = "ttyUSB0";
+    adapter.path = dir.filePath("ttyUSB0");
+    adapter.serialNumber = "A1";
+    QList<PortInfo> ports;
+    ReconnectWatch watch([&ports] { return ports; });
+    QSignalSpy back(&watch, &ReconnectWatch::deviceBack);
+    watch.watch(adapter.path, adapter);
+    // A node at the lost name that the system does not list yet could be any adapter.
+    QVERIFY(touch(adapter.path));
+    watch.check();
+    QCOMPARE(back.size(), 0);
+    ports.append(adapter);
+    watch.check();
+    QCOMPARE(back.size(), 1);
+    QCOMPARE(back.first().first().toString(), adapter.path);
 }
 
 void TestPortList::stoppedWatchLooksNoMore()
