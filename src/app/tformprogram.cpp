@@ -28,6 +28,7 @@
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QTime>
+#include <QTimer>
 
 namespace {
 
@@ -93,7 +94,9 @@ TFormProgram::TFormProgram(QWidget *parent)
              [this](bool on) { runningLogToggled(on); });
     onSignal(&m_log, &RunningLog::failed, this, [this](const QString &message) {
         showRunningLogState();
-        ErrorHandler::show(this, message);
+        // Told once the chunk that failed is in the console: a message box opened from inside
+        // the receive handler would hold the console and the line until it is answered.
+        QTimer::singleShot(0, this, [this, message] { ErrorHandler::show(this, message); });
     });
     onSignal(m_ui->PageControl, &QTabWidget::currentChanged, this,
              [this](int index) { PageControlChange(index); });
@@ -202,6 +205,10 @@ void TFormProgram::OpenComBtnClick()
     m_reconnect.stop();
     LinkSettings::setLastPort(portName);
     noteOpenedDevice();
+    // Opened again by hand after a loss: the log marks it as it marks a reconnection.
+    if (std::exchange(m_lostSinceOpen, false))
+        m_log.writeNote(tr("Połączono ponownie z urządzeniem %1").arg(m_link.devicePath()),
+                        QDateTime::currentMSecsSinceEpoch());
     setStatus(true);
 }
 
@@ -236,6 +243,7 @@ void TFormProgram::reconnect(const QString &devicePath)
         PortName::devicePath(m_ui->ComBox->currentText()) != devicePath)
         m_ui->ComBox->selectPort(portName);
     LinkSettings::setLastPort(m_ui->ComBox->currentText());
+    m_lostSinceOpen = false;
     m_log.writeNote(tr("Połączono ponownie z urządzeniem %1").arg(devicePath),
                     QDateTime::currentMSecsSinceEpoch());
     setStatus(true,
@@ -495,6 +503,7 @@ void TFormProgram::applySettingsDump(const QList<QByteArray> &items)
 
 void TFormProgram::deviceLost()
 {
+    m_lostSinceOpen = true;
     setStatus(false);
     m_log.writeNote(tr("Utracono połączenie z urządzeniem %1").arg(m_link.devicePath()),
                     QDateTime::currentMSecsSinceEpoch());

@@ -112,4 +112,6 @@ private:
     bool m_asking = false;
     // The login of a profile run: its code may go out while the run holds the line.
     bool m_loggingInForRun = false;
+    // The device was lost since the port was last opened: opening it again is a return.
+    bool m_lostSinceOpen = false;
 };

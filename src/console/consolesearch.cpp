@@ -106,6 +106,9 @@ void ConsoleSearch::run(Goal goal, std::vector<Segment> segments)
     m_counted = 0;
     m_countedFirst = 0;
     m_scanEnd = lastStart();
+    // Matches before the scan's end: text that comes in while the search runs is counted on
+    // top of these, after the match found.
+    m_countAtScanEnd = m_count;
     m_stopped = false;
     if (goal == Goal::FindAndCount)
         m_countKnown = false;
@@ -184,7 +187,7 @@ void ConsoleSearch::finish()
             if (m_forwards)
                 m_index = m_targetWrapped ? 1 : m_index + 1;
             else
-                m_index = m_targetWrapped ? m_count : m_index - 1;
+                m_index = m_targetWrapped ? m_countAtScanEnd : m_index - 1;
         }
         return;
     }

@@ -99,6 +99,7 @@ private:
     bool m_stopped = false;
     // Match starts below this are counted in m_count.
     qint64 m_countedTo = 0;
+    qint64 m_countAtScanEnd = 0;
 
     // The search under way.
     Goal m_goal = Goal::Find;

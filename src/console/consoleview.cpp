@@ -247,7 +247,9 @@ void ConsoleView::sync()
         // A glyph's ink may reach left of where it starts: one wide character's room more.
         const qreal from =
             std::min(m_shownOpenEnd, rowContentRight(firstChanged)) - m_layout.advance('W');
-        const int left = std::clamp(int(std::floor(from)), 0, width);
+        // With the times shown, a row that was empty at the last sync may now start a line,
+        // whose time is drawn in the gutter left of the text.
+        const int left = m_timesShown ? 0 : std::clamp(int(std::floor(from)), 0, width);
         viewport()->update(left, top, width - left, m_lineHeight);
         if (top + m_lineHeight < height)
             viewport()->update(0, top + m_lineHeight, width, height - top - m_lineHeight);

@@ -78,6 +78,8 @@ void FindBar::attach(ConsoleView *view, const ConsoleBuffer *buffer)
     m_search = std::make_unique<ConsoleSearch>(buffer);
     connect(m_search.get(), &ConsoleSearch::matchChanged, this, &FindBar::showMatch);
     connect(m_search.get(), &ConsoleSearch::stateChanged, this, &FindBar::showState);
+    // Escape in the console, where a click on the match puts the focus, works as in the bar.
+    m_view->installEventFilter(this);
 }
 
 void FindBar::open()
@@ -101,6 +103,13 @@ void FindBar::dismiss()
 
 bool FindBar::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_view && event->type() == QEvent::KeyPress && isVisible()) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            keyPressEvent(key);
+            return true;
+        }
+    }
     if (watched == m_text && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {

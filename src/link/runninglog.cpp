@@ -67,7 +67,7 @@ bool RunningLog::start(const QString &path, bool lineTimes, QString *error)
     // ignored, the write fails with EFBIG and the log stops with a message instead.
     ::signal(SIGXFSZ, SIG_IGN);
     const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     struct stat info;
     if (fd < 0 || ::fstat(fd, &info) != 0) {
         if (error)
@@ -88,6 +88,13 @@ bool RunningLog::start(const QString &path, bool lineTimes, QString *error)
     m_atLineStart = true;
     m_afterCr = false;
     m_size = info.st_size;
+    // A file that ends inside a line (a log stopped in the middle of one) gets its line
+    // ended first, so that this session's first line starts on a line of its own.
+    char last = '\n';
+    if (m_size > 0 && ::pread(fd, &last, 1, m_size - 1) == 1 && last != '\n' && last != '\r') {
+        if (::write(fd, "\r\n", 2) == 2)
+            m_size += 2;
+    }
     m_device = info.st_dev;
     m_inode = info.st_ino;
     m_sinceSync.start();

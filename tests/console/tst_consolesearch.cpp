@@ -229,6 +229,29 @@ private slots:
         QCOMPARE(m_search->matchIndex(), 3);
     }
 
+    // Text that arrives while a step back wraps round to the last match does not shift that
+    // match's number: it is the last of those before the search began, not of all.
+    void textArrivingDuringAWrappedStepBack()
+    {
+        // The last match lies far back from the end, so that the step back takes many steps.
+        QByteArray filler(8 << 20, 'x');
+        m_buffer->append("ALARM ALARM! " + filler);
+        m_search->start(QStringLiteral("alarm"), false, 0);
+        settle();
+        QCOMPARE(m_search->matchIndex(), 1);
+        m_search->setStepBudget(0); // one slice a step: the text comes in the middle
+        m_search->findPrevious();
+        QVERIFY(m_search->isRunning());
+        m_buffer->append(" ALARM 3\r\n");
+        settle();
+        QCOMPARE(m_search->matchCount(), 3);
+        QCOMPARE(m_search->matchIndex(), 2);
+        QCOMPARE(m_search->matchStart(), m_buffer->data().indexOf("ALARM!"));
+        m_search->findNext();
+        settle();
+        QCOMPARE(m_search->matchIndex(), 3);
+    }
+
     void clearingForgetsTheMatch()
     {
         m_buffer->append("ALARM\r\n");

@@ -79,6 +79,24 @@ private slots:
         QCOMPARE(contents(file), all);
     }
 
+    // A log started again on a file that ends inside a line (stopped in the middle of one)
+    // begins on a line of its own.
+    void startedAgainMidLine()
+    {
+        const QString file = path("again.log");
+        QString error;
+        {
+            RunningLog log;
+            QVERIFY2(log.start(file, true, &error), qPrintable(error));
+            log.write("xy", kFirst);
+        }
+        RunningLog log;
+        QVERIFY2(log.start(file, true, &error), qPrintable(error));
+        log.write("z\r\n", kSecond);
+        QCOMPARE(contents(file),
+                 RunningLog::stamp(kFirst) + "xy\r\n" + RunningLog::stamp(kSecond) + "z\r\n");
+    }
+
     void lineTimes_data()
     {
         QTest::addColumn<QByteArrayList>("chunks");

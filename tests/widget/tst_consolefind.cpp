@@ -195,6 +195,10 @@ void TestConsoleFind::scrollingToTheEndByHandFollowsAgain()
     QTRY_VERIFY(followsTheEnd());
     QVERIFY(visibleRowHolds("line 139 ok"));
     QVERIFY(child("ConsoleFind")->isVisible());
+    // Escape with the focus in the console closes the bar too.
+    QCOMPARE(QApplication::focusWidget(), view());
+    Person::key(Qt::Key_Escape);
+    QTRY_VERIFY(!child("ConsoleFind")->isVisible());
 }
 
 void TestConsoleFind::caseOptionAndNotFound()

@@ -8,6 +8,8 @@
 #include <QAction>
 #include <QDateTime>
 #include <QMenuBar>
+#include <QScreen>
+#include <QImage>
 #include <QTest>
 
 // The receive time of every console line, in the gutter of the real window's console.
@@ -19,6 +21,7 @@ private slots:
     void init();
     void cleanup();
     void gutterShowsWhenEachLineCame();
+    void linesComingOneByOneGetTheirTimesDrawn();
 
 private:
     ConsoleView *view() const { return m_desk->child<ConsoleView>("Memo"); }
@@ -110,6 +113,39 @@ void TestConsoleTimes::gutterShowsWhenEachLineCame()
     Person::chooseMenuItem(m_window->menuBar(), item);
     QVERIFY(!view()->timesShown());
     QCOMPARE(view()->rowCount(), rowsBefore);
+}
+
+// Lines that come one at a time, as a controller prints them, each get their time painted as
+// they come: counted on the screen as the window's backing store holds it (a grab of the
+// widget would paint it all anew and hide what the updates left out).
+void TestConsoleTimes::linesComingOneByOneGetTheirTimesDrawn()
+{
+    Person::chooseMenuItem(m_window->menuBar(), m_desk->child<QAction>("MenuLineTimes"));
+    QVERIFY(view()->timesShown());
+    const auto gutterBands = [this] {
+        QWidget *viewport = view()->viewport();
+        const QPoint origin = viewport->mapTo(m_window, QPoint(0, 0));
+        const QImage shot = m_window->screen()
+                                ->grabWindow(m_window->winId(), origin.x(), origin.y(),
+                                             viewport->width(), viewport->height())
+                                .toImage();
+        const QRgb background = shot.pixel(1, shot.height() - 2);
+        int bands = 0;
+        bool inked = false;
+        for (int y = 0; y < shot.height(); ++y) {
+            bool ink = false;
+            for (int x = 2; x < 40 && !ink; ++x)
+                ink = shot.pixel(x, y) != background;
+            if (ink && !inked)
+                ++bands;
+            inked = ink;
+        }
+        return bands;
+    };
+    for (int line = 1; line <= 5; ++line) {
+        receive("linia " + QByteArray::number(line) + "\r\n");
+        QTRY_COMPARE(gutterBands(), line);
+    }
 }
 
 QTEST_MAIN(TestConsoleTimes)
