@@ -97,6 +97,8 @@ private:
     void expectOk();
     // Sets up controller A through its settings.
     void setUpFirstController(SimController &sim);
+    // A profile of four lines for a controller at its factory values, at m_path.
+    bool writeFourLineProfile();
 
     QTemporaryDir m_dir;
     QString m_path;
@@ -150,6 +152,15 @@ void TestProfileMenu::expectFile()
 void TestProfileMenu::expectOk()
 {
     m_desk->modal().expect(ModalAnswerer::button(QMessageBox::Ok));
+}
+
+bool TestProfileMenu::writeFourLineProfile()
+{
+    QFile file(m_path);
+    return file.open(QIODevice::WriteOnly) &&
+           file.write(R"({"format": "QuellnodeTools profile", "formatVersion": 1,
+                   "settings": {"NAME": "Inna", "VINHIS": "70", "HTTPURL": "http://c.pl/"},
+                   "numbers": {"4": "+48609"}})") > 0;
 }
 
 void TestProfileMenu::setUpFirstController(SimController &sim)
@@ -487,12 +498,7 @@ void TestProfileMenu::declinedConnectionEndsQuietly()
 
 void TestProfileMenu::autoRefreshWaitsWhileTheRunHoldsTheLine()
 {
-    QFile file(m_path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(R"({"format": "QuellnodeTools profile", "formatVersion": 1,
-                   "settings": {"NAME": "Inna", "VINHIS": "70", "HTTPURL": "http://c.pl/"},
-                   "numbers": {"4": "+48609"}})");
-    file.close();
+    QVERIFY(writeFourLineProfile());
 
     // Replies come in pieces, so the run spans several ticks of the one-second refresh.
     SimOptions options = Desk::quietOptions();
@@ -547,12 +553,7 @@ void TestProfileMenu::eachStepWaitsForItsOwnAnswer()
     QFETCH(bool, chartReading);
     QFETCH(bool, talkative);
 
-    QFile file(m_path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(R"({"format": "QuellnodeTools profile", "formatVersion": 1,
-                   "settings": {"NAME": "Inna", "VINHIS": "70", "HTTPURL": "http://c.pl/"},
-                   "numbers": {"4": "+48609"}})");
-    file.close();
+    QVERIFY(writeFourLineProfile());
 
     SimOptions options = Desk::quietOptions();
     options.chunkMaxBytes = 8;
