@@ -127,9 +127,11 @@ void NetworkConnection::start(const QString &stack, bool rfc2217)
 
 void NetworkConnection::opened()
 {
+    // Reading goes on from here: the telnet layer takes the server's answers to the settings
+    // from the incoming bytes, and the line's own bytes are kept for the port.
+    gensio_set_read_callback_enable(io, true);
     if (settingsAnswered < 0) {
         settled(NetworkPort::Failure::None, QString());
-        gensio_set_read_callback_enable(io, true);
         return;
     }
     sergensio *serial = gensio_to_sergensio(io);
@@ -198,7 +200,6 @@ void NetworkConnection::settingDone(const char *what, unsigned int wanted, int e
         return;
     }
     settled(NetworkPort::Failure::None, QString());
-    gensio_set_read_callback_enable(io, true);
 }
 
 int NetworkConnection::event(int event, int err, const unsigned char *buf, gensiods *buflen)
@@ -335,6 +336,8 @@ bool NetworkPort::open(const NetworkAddress &address, int timeoutMs)
     }
     m_connected = true;
     QIODevice::open(QIODevice::ReadWrite | QIODevice::Unbuffered);
+    if (!m_in.isEmpty())
+        QMetaObject::invokeMethod(this, &NetworkPort::readyRead, Qt::QueuedConnection);
     return true;
 }
 
@@ -354,10 +357,12 @@ void NetworkPort::settle(const std::shared_ptr<NetworkConnection> &from, Failure
 
 void NetworkPort::take(const std::shared_ptr<NetworkConnection> &from, const QByteArray &bytes)
 {
-    if (from != m_connection || !m_connected)
+    if (from != m_connection)
         return;
+    // Bytes that come with the answers to the settings wait for the open to finish.
     m_in.append(bytes);
-    emit readyRead();
+    if (m_connected)
+        emit readyRead();
 }
 
 void NetworkPort::drop(const std::shared_ptr<NetworkConnection> &from, const QString &reason)
