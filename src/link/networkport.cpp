@@ -31,6 +31,7 @@ struct NetworkConnection
     std::shared_ptr<NetworkConnection> self;
     gensio *io = nullptr;
     bool closing = false;
+    bool announced = false; // the open's outcome has gone to the port
     int settingsAnswered = 0;
     QStringList settingsRefused;
 
@@ -48,7 +49,9 @@ struct NetworkConnection
     void finish(); // closes and frees the gensio, then lets go of itself
     void settled(NetworkPort::Failure failure, const QString &detail)
     {
-        toPort([keep = self, failure, detail](NetworkPort *p) { p->settle(keep, failure, detail); });
+        announced = true;
+        toPort(
+            [keep = self, failure, detail](NetworkPort *p) { p->settle(keep, failure, detail); });
     }
     void opened();
     void settingDone(const char *what, unsigned int wanted, int err, unsigned int got);
@@ -212,10 +215,14 @@ int NetworkConnection::event(int event, int err, const unsigned char *buf, gensi
         }
         if (err) {
             // The server closed, or the connection broke: told once, after the bytes before.
-            const QString reason = err == GE_REMCLOSE
-                                       ? QStringLiteral("serwer zamknął połączenie")
-                                       : gensioText(err);
-            toPort([keep = self, reason](NetworkPort *p) { p->drop(keep, reason); });
+            const QString reason =
+                err == GE_REMCLOSE ? QStringLiteral("serwer zamknął połączenie") : gensioText(err);
+            // Closed while the settings were still being agreed: the open fails at once
+            // rather than at the time-out.
+            if (!announced)
+                settled(NetworkPort::Failure::Other, reason);
+            else
+                toPort([keep = self, reason](NetworkPort *p) { p->drop(keep, reason); });
             finish();
             return 0;
         }
@@ -289,7 +296,9 @@ void NetworkConnection::finish()
     }
 }
 
-NetworkPort::NetworkPort(QObject *parent) : QIODevice(parent) {}
+NetworkPort::NetworkPort(QObject *parent) : QIODevice(parent)
+{
+}
 
 NetworkPort::~NetworkPort()
 {
@@ -413,9 +422,9 @@ bool NetworkPort::waitForBytesWritten(int msecs)
         return false;
     std::unique_lock<std::mutex> lock(m_connection->mutex);
     NetworkConnection &c = *m_connection;
-    return c.drained.wait_for(lock, std::chrono::milliseconds(msecs),
-                              [&c] { return c.out.isEmpty() || c.ended; }) &&
-           c.out.isEmpty();
+    return c.drained.wait_for(lock, std::chrono::milliseconds(msecs), [&c] {
+        return c.out.isEmpty() || c.ended;
+    }) && c.out.isEmpty();
 }
 
 qint64 NetworkPort::readData(char *data, qint64 maxSize)

@@ -48,7 +48,14 @@ void TestNetworkDesk::initTestCase()
 void TestNetworkDesk::init()
 {
     QFile::remove(LinkSettings::fileName());
-    m_desk = std::make_unique<Desk>();
+    // The tool sends "setread" and "inpread" back to back and takes a framed reply only when it
+    // ends what was received. Between the pseudo-terminal and the tool there are now two more
+    // processes and a socket: on a busy machine ser2net may read the end of one reply and the
+    // next together, so the controller leaves more time between its replies here than on a
+    // local line (the rule itself is left as it is: see the README's gateway configuration).
+    SimOptions options = Desk::quietOptions();
+    options.replyGapMs = 200;
+    m_desk = std::make_unique<Desk>(options);
     QString error;
     QVERIFY2(m_desk->start(&error), qPrintable(error));
     m_desk->noAutomaticReconnection();
@@ -95,13 +102,15 @@ void TestNetworkDesk::loginAndPageThroughGateway()
     m_desk->press("OpenComBtn");
     QCOMPARE(status()->text(), "Status: rozłączono");
 
-    sim.setSetting(Field::TIME, "27");
     m_desk->logIn();
     QCOMPARE(status()->text(), "Status: połączono");
     QCOMPARE(m_desk->window().link().devicePath(), address);
     QCOMPARE(LinkSettings::lastPort(), address);
+    // The reboot delay set from the console comes back in the page's settings dump.
+    m_desk->type(QStringLiteral("time=12"));
+    QTRY_COMPARE(sim.setting(Field::TIME), "12");
     m_desk->showPage(Desk::ControlPanel);
-    QTRY_COMPARE(m_desk->find<QLineEdit>("EdTime1")->text(), "27");
+    QTRY_COMPARE(m_desk->find<QLineEdit>("EdTime1")->text(), "12");
     QTRY_COMPARE(m_desk->console(), sim.line().written());
 
     m_desk->modal().expect(ModalAnswerer::button(QMessageBox::Ok));
@@ -121,12 +130,10 @@ void TestNetworkDesk::openFailureTellsWhy_data()
     QTest::addColumn<QString>("why");
 
     const quint16 closed = Ser2NetGateway::closedPort();
-    QTest::newRow("wrong port, raw tcp")
-        << QStringLiteral("tcp://127.0.0.1:%1").arg(closed)
-        << "czy ser2net działa? czy port jest właściwy?";
-    QTest::newRow("wrong port, rfc2217")
-        << QStringLiteral("rfc2217://127.0.0.1:%1").arg(closed)
-        << "czy ser2net działa? czy port jest właściwy?";
+    QTest::newRow("wrong port, raw tcp") << QStringLiteral("tcp://127.0.0.1:%1").arg(closed)
+                                         << "czy ser2net działa? czy port jest właściwy?";
+    QTest::newRow("wrong port, rfc2217") << QStringLiteral("rfc2217://127.0.0.1:%1").arg(closed)
+                                         << "czy ser2net działa? czy port jest właściwy?";
     QTest::newRow("host not found") << "rfc2217://quellnode-no-such-gateway.invalid:4001"
                                     << "Nie znaleziono komputera";
 }

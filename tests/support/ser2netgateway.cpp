@@ -53,8 +53,7 @@ bool Ser2NetGateway::accepts(quint16 port)
     return ok;
 }
 
-bool Ser2NetGateway::start(const QString &rawDevice, const QString &rfc2217Device,
-                           QString *error)
+bool Ser2NetGateway::start(const QString &rawDevice, const QString &rfc2217Device, QString *error)
 {
     const QString program = QStandardPaths::findExecutable(QStringLiteral("ser2net"));
     if (program.isEmpty()) {
@@ -70,17 +69,22 @@ bool Ser2NetGateway::start(const QString &rawDevice, const QString &rfc2217Devic
         return false;
     }
     // "local": a pseudo-terminal has no modem lines to wait for; kickolduser: a new client
-    // takes the line over from one still being closed (the readiness probe below).
+    // takes the line over from one still being closed (the readiness probe below); chardelay
+    // off: by default ser2net holds the line's bytes back a little and sends the end of one
+    // reply together with the start of the next, and the tool recognises a reply only when
+    // it ends what was received (the gateway's configuration in the README says the same).
     file.write(QStringLiteral("connection: &raw\n"
                               "  accepter: tcp,127.0.0.1,%1\n"
                               "  connector: serialdev,%2,115200n81,local\n"
                               "  options:\n"
                               "    kickolduser: true\n"
+                              "    chardelay: false\n"
                               "connection: &rfc2217\n"
                               "  accepter: telnet(rfc2217),tcp,127.0.0.1,%3\n"
                               "  connector: serialdev,%4,115200n81,local\n"
                               "  options:\n"
-                              "    kickolduser: true\n")
+                              "    kickolduser: true\n"
+                              "    chardelay: false\n")
                    .arg(m_rawPort)
                    .arg(rawDevice)
                    .arg(m_rfc2217Port)

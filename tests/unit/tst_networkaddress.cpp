@@ -24,24 +24,28 @@ void TestNetworkAddress::parse_data()
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("gensio");
 
-    QTest::newRow("rfc2217 by name") << "rfc2217://bramka-3:4001" << true << "bramka-3" << 4001
-                                     << "rfc2217://bramka-3:4001"
-                                     << "telnet(rfc2217),tcp,bramka-3,4001";
-    QTest::newRow("raw tcp by IPv4") << "tcp://192.168.10.7:2000" << false << "192.168.10.7"
-                                     << 2000 << "tcp://192.168.10.7:2000"
-                                     << "tcp,192.168.10.7,2000";
-    QTest::newRow("IPv6 in brackets") << "tcp://[::1]:4001" << false << "::1" << 4001
-                                      << "tcp://[::1]:4001" << "tcp,ipv6,::1,4001";
-    QTest::newRow("full IPv6 over rfc2217")
-        << "rfc2217://[fd00:12::7]:7000" << true << "fd00:12::7" << 7000
-        << "rfc2217://[fd00:12::7]:7000" << "telnet(rfc2217),tcp,ipv6,fd00:12::7,7000";
+    QTest::newRow("rfc2217 by name")
+        << "rfc2217://bramka-3:4001" << true << "bramka-3" << 4001 << "rfc2217://bramka-3:4001"
+        << "telnet(rfc2217),tcp,bramka-3,4001";
+    QTest::newRow("raw tcp by IPv4")
+        << "tcp://192.168.10.7:2000" << false << "192.168.10.7" << 2000 << "tcp://192.168.10.7:2000"
+        << "tcp,192.168.10.7,2000";
+    QTest::newRow("IPv6 in brackets")
+        << "tcp://[::1]:4001" << false << "::1" << 4001 << "tcp://[::1]:4001"
+        << "tcp,ipv6,::1,4001";
+    QTest::newRow("full IPv6 over rfc2217") << "rfc2217://[fd00:12::7]:7000" << true << "fd00:12::7"
+                                            << 7000 << "rfc2217://[fd00:12::7]:7000"
+                                            << "telnet(rfc2217),tcp,ipv6,fd00:12::7,7000";
     QTest::newRow("scheme in capitals, trailing slash")
         << "RFC2217://router.site.example:4001/" << true << "router.site.example" << 4001
-        << "rfc2217://router.site.example:4001" << "telnet(rfc2217),tcp,router.site.example,4001";
-    QTest::newRow("spaces around, as pasted") << "  tcp://host:1  " << false << "host" << 1
-                                              << "tcp://host:1" << "tcp,host,1";
+        << "rfc2217://router.site.example:4001"
+        << "telnet(rfc2217),tcp,router.site.example,4001";
+    QTest::newRow("spaces around, as pasted")
+        << "  tcp://host:1  " << false << "host" << 1 << "tcp://host:1"
+        << "tcp,host,1";
     QTest::newRow("highest port") << "tcp://host:65535" << false << "host" << 65535
-                                  << "tcp://host:65535" << "tcp,host,65535";
+                                  << "tcp://host:65535"
+                                  << "tcp,host,65535";
 }
 
 void TestNetworkAddress::parse()

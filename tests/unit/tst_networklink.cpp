@@ -78,12 +78,13 @@ void TestNetworkLink::bytesBothWays()
             [&](const QByteArray &data) { atController += data; });
     SerialLink link;
     QByteArray atTool;
-    connect(&link, &SerialLink::received, this,
-            [&](const QByteArray &chunk) { atTool += chunk; });
+    connect(&link, &SerialLink::received, this, [&](const QByteArray &chunk) { atTool += chunk; });
     QVERIFY2(link.open(nameOf(kind)), qPrintable(link.openErrorMessage()));
     QCOMPARE(link.devicePath(), nameOf(kind));
 
-    const QByteArray command("setread\r\n\xff\xff" "a\xff\r\n", 15);
+    const QByteArray command("setread\r\n\xff\xff"
+                             "a\xff\r\n",
+                             15);
     QVERIFY(link.send(command));
     QTRY_COMPARE(atController, command);
 
@@ -108,8 +109,7 @@ void TestNetworkLink::gatewayDiesOnce()
     QFETCH(QString, kind);
     SerialLink link;
     QByteArray atTool;
-    connect(&link, &SerialLink::received, this,
-            [&](const QByteArray &chunk) { atTool += chunk; });
+    connect(&link, &SerialLink::received, this, [&](const QByteArray &chunk) { atTool += chunk; });
     QSignalSpy lost(&link, &SerialLink::deviceLost);
     QVERIFY2(link.open(nameOf(kind)), qPrintable(link.openErrorMessage()));
     // ser2net opens the line when a client connects, and drops what came before: the tool
@@ -137,12 +137,10 @@ void TestNetworkLink::openFailureSaysWhy_data()
     QTest::addColumn<QString>("why");
 
     const quint16 closed = Ser2NetGateway::closedPort();
-    QTest::newRow("wrong port, raw")
-        << QStringLiteral("tcp://127.0.0.1:%1").arg(closed)
-        << "czy ser2net działa? czy port jest właściwy?";
-    QTest::newRow("wrong port, rfc2217")
-        << QStringLiteral("rfc2217://127.0.0.1:%1").arg(closed)
-        << "czy ser2net działa? czy port jest właściwy?";
+    QTest::newRow("wrong port, raw") << QStringLiteral("tcp://127.0.0.1:%1").arg(closed)
+                                     << "czy ser2net działa? czy port jest właściwy?";
+    QTest::newRow("wrong port, rfc2217") << QStringLiteral("rfc2217://127.0.0.1:%1").arg(closed)
+                                         << "czy ser2net działa? czy port jest właściwy?";
     QTest::newRow("host that does not resolve")
         << "rfc2217://quellnode-no-such-gateway.invalid:4001"
         << "Nie znaleziono komputera quellnode-no-such-gateway.invalid";
