@@ -507,7 +507,9 @@ void TFormProgram::deviceLost()
     setStatus(false);
     m_log.writeNote(tr("Utracono połączenie z urządzeniem %1").arg(m_link.devicePath()),
                     QDateTime::currentMSecsSinceEpoch());
-    if (m_ui->MenuAutoReconnect->isChecked())
+    // A line behind a network gateway has no device node to watch for: it is opened again by
+    // hand.
+    if (m_ui->MenuAutoReconnect->isChecked() && !m_link.isNetwork())
         m_reconnect.watch(m_link.devicePath(), m_openedAdapter);
     ErrorHandler::show(this, tr("Utracono połączenie z urządzeniem %1: zostało odłączone albo "
                                 "przestało odpowiadać. Port został zamknięty; wszystko, co "

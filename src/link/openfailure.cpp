@@ -192,4 +192,43 @@ QString explanation(const QString &devicePath, QSerialPort::SerialPortError erro
     return QStringLiteral("Powód podany przez system: %1.").arg(systemText);
 }
 
+QString networkExplanation(const NetworkAddress &address, NetworkPort::Failure failure,
+                           const QString &detail, int timeoutMs)
+{
+    const QString port = QString::number(address.port);
+    switch (failure) {
+    case NetworkPort::Failure::HostNotFound:
+        return QStringLiteral("Nie znaleziono komputera %1 (%2): sprawdź nazwę bramki albo "
+                              "wpisz jej adres IP.")
+            .arg(address.host, detail);
+    case NetworkPort::Failure::Refused:
+        return QStringLiteral("Komputer %1 odrzucił połączenie na porcie %2: czy ser2net "
+                              "działa? czy port jest właściwy?")
+            .arg(address.host, port);
+    case NetworkPort::Failure::TimedOut:
+        return QStringLiteral("Brak odpowiedzi od %1, port %2, w ciągu %3 s: sprawdź, czy bramka "
+                              "jest włączona i osiągalna w sieci, a dla rfc2217:// także czy "
+                              "ser2net udostępnia ten port jako telnet(rfc2217).")
+            .arg(address.host, port)
+            .arg(timeoutMs / 1000.0);
+    case NetworkPort::Failure::SettingsRefused:
+        return QStringLiteral("Serwer %1, port %2, nie przyjął ustawień portu szeregowego (115200 "
+                              "bodów, 8 bitów danych, bez parzystości, 1 bit stopu, bez kontroli "
+                              "przepływu): %3. Sprawdź konfigurację ser2net.")
+            .arg(address.host, port, detail);
+    case NetworkPort::Failure::None:
+    case NetworkPort::Failure::Other:
+        break;
+    }
+    return QStringLiteral("Nie połączono z %1, port %2: %3.").arg(address.host, port, detail);
+}
+
+QString malformedAddress(const QString &portName)
+{
+    return QStringLiteral("„%1” nie jest poprawnym adresem portu w sieci. Wpisz "
+                          "rfc2217://KOMPUTER:PORT albo tcp://KOMPUTER:PORT (adres IPv6 w "
+                          "nawiasach kwadratowych, np. tcp://[::1]:4001).")
+        .arg(portName);
+}
+
 } // namespace OpenFailure

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "networkaddress.h"
+#include "networkport.h"
 #include "portinfo.h"
 
 #include <QList>
@@ -28,5 +30,13 @@ Cause cause(const QString &devicePath, QSerialPort::SerialPortError error);
 // devices of this machine, named when the device asked for is missing.
 QString explanation(const QString &devicePath, QSerialPort::SerialPortError error,
                     const QString &systemText, const QList<PortInfo> &present);
+
+// Why a line behind a network gateway could not be opened: the host not found, the connection
+// refused, no answer within timeoutMs, the serial settings refused; detail is gensio's word or
+// the settings the server answered with.
+QString networkExplanation(const NetworkAddress &address, NetworkPort::Failure failure,
+                           const QString &detail, int timeoutMs);
+// A name that asks for the network but does not say where.
+QString malformedAddress(const QString &portName);
 
 } // namespace OpenFailure

@@ -14,6 +14,8 @@ SerialLink::SerialLink(QObject *parent) : QObject(parent)
 {
     connect(&m_port, &QSerialPort::readyRead, this, &SerialLink::deliver);
     connect(&m_port, &QSerialPort::errorOccurred, this, &SerialLink::onError);
+    connect(&m_net, &NetworkPort::readyRead, this, &SerialLink::deliver);
+    connect(&m_net, &NetworkPort::lost, this, &SerialLink::loseDevice);
     m_paceTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_paceTimer, &QTimer::timeout, this, &SerialLink::endPause);
 }
@@ -21,10 +23,13 @@ SerialLink::SerialLink(QObject *parent) : QObject(parent)
 SerialLink::~SerialLink()
 {
     m_port.close();
+    m_net.close();
 }
 
 bool SerialLink::open(const QString &portName)
 {
+    if (PortName::isNetwork(portName))
+        return openNetwork(portName);
     m_devicePath = PortName::devicePath(portName);
     m_error.clear();
     m_explanation.clear();
@@ -40,43 +45,71 @@ bool SerialLink::open(const QString &portName)
                                                  m_portSource());
         return false;
     }
-    m_lossQueued = false;
-    m_writeFailureQueued = false;
-    m_wakesSinceDelivery = 0;
-    m_readNotifier = nullptr;
+    m_io = &m_port;
+    startSession();
     for (QSocketNotifier *notifier :
          m_port.findChildren<QSocketNotifier *>(Qt::FindDirectChildrenOnly)) {
         if (notifier->type() == QSocketNotifier::Read)
             m_readNotifier = notifier;
     }
-    m_talkStart.invalidate();
-    m_lastDelivery.invalidate();
-    m_lastSend.invalidate();
     if (auto *dispatcher = QAbstractEventDispatcher::instance(thread()))
         m_wakeWatch =
             connect(dispatcher, &QAbstractEventDispatcher::awake, this, &SerialLink::onWake);
     return true;
 }
 
+bool SerialLink::openNetwork(const QString &portName)
+{
+    m_devicePath = PortName::devicePath(portName);
+    m_error.clear();
+    m_explanation.clear();
+    const std::optional<NetworkAddress> address = NetworkAddress::parse(portName);
+    if (!address) {
+        m_error = PortName::openErrorText(m_devicePath);
+        m_explanation = OpenFailure::malformedAddress(m_devicePath);
+        return false;
+    }
+    if (!m_net.open(*address, m_networkTimeoutMs)) {
+        m_error = PortName::openErrorText(m_devicePath);
+        m_explanation = OpenFailure::networkExplanation(*address, m_net.failure(), m_net.detail(),
+                                                        m_networkTimeoutMs);
+        return false;
+    }
+    m_io = &m_net;
+    startSession();
+    return true;
+}
+
+void SerialLink::startSession()
+{
+    m_lossQueued = false;
+    m_writeFailureQueued = false;
+    m_wakesSinceDelivery = 0;
+    m_readNotifier = nullptr;
+    m_talkStart.invalidate();
+    m_lastDelivery.invalidate();
+    m_lastSend.invalidate();
+}
+
 void SerialLink::close()
 {
-    if (!m_port.isOpen())
+    if (!m_io->isOpen())
         return;
     // Whatever already arrived belongs to the console, even when the user closes the port:
     // bytes a pause left in the kernel's buffer too, which came after the port's own.
-    if (m_port.bytesAvailable() > 0)
-        m_held.append(m_port.readAll());
+    if (m_io->bytesAvailable() > 0)
+        m_held.append(m_io->readAll());
     if (isReadingPaused())
         takeWaiting();
     disconnect(m_wakeWatch);
     m_paceTimer.stop();
-    m_port.close();
+    m_io->close();
     deliver();
 }
 
 bool SerialLink::send(const QByteArray &bytes)
 {
-    if (!m_port.isOpen()) {
+    if (!m_io->isOpen()) {
         m_writeError = QStringLiteral("port jest zamknięty");
         return false;
     }
@@ -85,10 +118,11 @@ bool SerialLink::send(const QByteArray &bytes)
     if (isReadingPaused())
         resumeReading();
     m_sending = true;
-    const qint64 written = m_port.write(bytes);
+    const qint64 written = m_io->write(bytes);
     m_sending = false;
     if (written != bytes.size()) {
-        m_writeError = m_port.errorString();
+        m_writeError = isNetwork() ? QStringLiteral("połączenie sieciowe jest zamknięte")
+                                   : m_port.errorString();
         return false;
     }
     return true;
@@ -98,12 +132,12 @@ bool SerialLink::flush(int timeoutMs)
 {
     QElapsedTimer waited;
     waited.start();
-    while (m_port.isOpen() && m_port.bytesToWrite() > 0) {
+    while (m_io->isOpen() && m_io->bytesToWrite() > 0) {
         const qint64 left = timeoutMs - waited.elapsed();
-        if (left <= 0 || !m_port.waitForBytesWritten(int(left)))
+        if (left <= 0 || !m_io->waitForBytesWritten(int(left)))
             break;
     }
-    return !m_port.isOpen() || m_port.bytesToWrite() == 0;
+    return !m_io->isOpen() || m_io->bytesToWrite() == 0;
 }
 
 void SerialLink::deliver()
@@ -116,8 +150,8 @@ void SerialLink::deliver()
         QByteArray chunk;
         if (!m_held.isEmpty())
             chunk = m_held.takeFirst();
-        else if (m_port.isOpen() && m_port.bytesAvailable() > 0)
-            chunk = m_port.readAll();
+        else if (m_io->isOpen() && m_io->bytesAvailable() > 0)
+            chunk = m_io->readAll();
         if (chunk.isEmpty())
             break;
         m_wakesSinceDelivery = 0;
@@ -136,7 +170,7 @@ void SerialLink::paceAfter(qint64 delivered)
     m_lastDelivery.start();
     const bool steady = m_talkStart.elapsed() >= m_pacing.steadyAfterMs;
     const bool answerAwaited = m_lastSend.isValid() && m_lastSend.elapsed() < m_pacing.answerWaitMs;
-    if (!m_port.isOpen() || !m_readNotifier || delivered >= m_pacing.smallChunk || !steady ||
+    if (!m_io->isOpen() || !m_readNotifier || delivered >= m_pacing.smallChunk || !steady ||
         answerAwaited) {
         resumeReading();
         return;
@@ -246,7 +280,7 @@ void SerialLink::onError(QSerialPort::SerialPortError error)
 
 void SerialLink::loseDevice(const QString &reason)
 {
-    if (!m_port.isOpen())
+    if (!m_io->isOpen())
         return;
     close();
     emit deviceLost(reason);

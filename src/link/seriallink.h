@@ -1,5 +1,6 @@
 #pragma once
 
+#include "networkport.h"
 #include "portlist.h"
 
 #include <QByteArray>
@@ -26,6 +27,11 @@
 // up as a read or resource error, often repeated in a tight loop, or only as a hang-up: the
 // link then closes the port once and reports deviceLost(). Bytes received before stay
 // delivered.
+//
+// A port name "rfc2217://HOST:PORT" or "tcp://HOST:PORT" reaches a line behind a network
+// gateway (NetworkPort): received(), send(), close() and deviceLost() behave as on a local
+// port; the server closing or the connection dropping is the device lost. Such a line is
+// never paced (its bytes wait in the port, not in a kernel buffer the link could leave full).
 //
 // Nothing runs while the line is silent: the open, idle program never wakes up.
 //
@@ -55,7 +61,8 @@ public:
     explicit SerialLink(QObject *parent = nullptr);
     ~SerialLink() override;
 
-    bool isOpen() const { return m_port.isOpen(); }
+    bool isOpen() const { return m_io->isOpen(); }
+    bool isNetwork() const { return m_io == &m_net; }
     QString devicePath() const { return m_devicePath; }
 
     // Opens the device named by the port box text; on failure errorString() holds
@@ -68,7 +75,7 @@ public:
     // The devices named when the one asked for is missing.
     void setPortSource(PortList::Source source) { m_portSource = std::move(source); }
     // Bytes read from the device and not yet delivered.
-    qint64 bytesWaiting() const { return m_port.isOpen() ? m_port.bytesAvailable() : 0; }
+    qint64 bytesWaiting() const { return m_io->isOpen() ? m_io->bytesAvailable() : 0; }
 
     // One command line in one write. False when the port is closed or the write fails at
     // once, with the reason in writeError(); the caller reports it. A failure found later,
@@ -81,6 +88,9 @@ public:
     bool flush(int timeoutMs);
 
     void setPacing(const Pacing &pacing) { m_pacing = pacing; }
+    // How long an open over the network may wait for the connection and the server's answer
+    // to the serial settings.
+    void setNetworkTimeout(int ms) { m_networkTimeoutMs = ms; }
     // True while reading goes by frames: the bytes wait in the kernel for the frame's end.
     bool isReadingPaused() const { return m_paceTimer.isActive(); }
 
@@ -90,6 +100,8 @@ signals:
     void writeFailed(const QString &reason);
 
 private:
+    bool openNetwork(const QString &portName);
+    void startSession();
     void deliver();
     void paceAfter(qint64 delivered);
     void endPause();
@@ -103,6 +115,10 @@ private:
     void reportWriteFailure(const QString &reason);
 
     QSerialPort m_port;
+    NetworkPort m_net;
+    // The transport open or last opened: the local port or the network one.
+    QIODevice *m_io = &m_port;
+    int m_networkTimeoutMs = 5000;
     // Newer Qt versions may spin on a hung-up line without reporting any error: the port's
     // read notifier fires again and again and nothing is read. Such a spin wakes the event
     // loop thousands of times a second, so the descriptor is asked whether the far end is

@@ -1,0 +1,58 @@
+#include "networkaddress.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+const QLatin1String Rfc2217Scheme("rfc2217://");
+const QLatin1String TcpScheme("tcp://");
+
+} // namespace
+
+bool NetworkAddress::looksLikeNetwork(const QString &portName)
+{
+    const QString name = portName.trimmed();
+    return name.startsWith(Rfc2217Scheme, Qt::CaseInsensitive) ||
+           name.startsWith(TcpScheme, Qt::CaseInsensitive);
+}
+
+std::optional<NetworkAddress> NetworkAddress::parse(const QString &portName)
+{
+    // HOST is a name or an IPv4 address (no colon), or an IPv6 address in brackets; PORT is
+    // decimal. A trailing slash, as some tools write it, is allowed.
+    static const QRegularExpression form(
+        QStringLiteral("^(rfc2217|tcp)://(?:\\[([0-9A-Fa-f:.]*:[0-9A-Fa-f:.%a-zA-Z]*)\\]|"
+                       "([A-Za-z0-9._-]+)):([0-9]{1,5})/?$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = form.match(portName.trimmed());
+    if (!m.hasMatch())
+        return std::nullopt;
+    const int port = m.captured(4).toInt();
+    if (port < 1 || port > 65535)
+        return std::nullopt;
+    NetworkAddress address;
+    address.kind = m.captured(1).compare(QLatin1String("rfc2217"), Qt::CaseInsensitive) == 0
+                       ? Kind::Rfc2217
+                       : Kind::RawTcp;
+    address.host = m.captured(2).isEmpty() ? m.captured(3) : m.captured(2);
+    address.port = quint16(port);
+    return address;
+}
+
+QString NetworkAddress::toString() const
+{
+    const QString shownHost = isIpv6() ? QLatin1Char('[') + host + QLatin1Char(']') : host;
+    return QStringLiteral("%1%2:%3")
+        .arg(kind == Kind::Rfc2217 ? Rfc2217Scheme : TcpScheme, shownHost)
+        .arg(port);
+}
+
+QString NetworkAddress::gensioString() const
+{
+    // gensio separates its fields with commas, so an IPv6 address goes in as it is, marked as
+    // one so that it is not looked up as a name.
+    const QString tcp = QStringLiteral("tcp,%1%2,%3")
+                            .arg(isIpv6() ? QStringLiteral("ipv6,") : QString(), host)
+                            .arg(port);
+    return kind == Kind::Rfc2217 ? QStringLiteral("telnet(rfc2217),") + tcp : tcp;
+}

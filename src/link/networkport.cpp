@@ -1,0 +1,453 @@
+#include "networkport.h"
+
+#include "gensioloop.h"
+
+#include <QEventLoop>
+#include <QMetaObject>
+#include <QTimer>
+
+#include <gensio/gensio.h>
+#include <gensio/gensio_err.h>
+#include <gensio/sergensio.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+
+// One connection's state, shared by the port (its thread) and gensio's callbacks (the loop's
+// thread). The port may close and go away while gensio still finishes with the connection, so
+// the connection holds itself alive until gensio has freed its gensio, and reaches the port
+// only through `port`, under the mutex the port takes to let go of it.
+struct NetworkConnection
+{
+    std::mutex mutex;
+    std::condition_variable drained;
+    NetworkPort *port = nullptr; // null once the port let go
+    QByteArray out;              // written by the port, not yet taken by gensio
+    bool ended = false;          // no more bytes go out
+
+    // Loop thread only.
+    std::shared_ptr<NetworkConnection> self;
+    gensio *io = nullptr;
+    bool closing = false;
+    bool announced = false; // the open's outcome has gone to the port
+    int settingsAnswered = 0;
+    QStringList settingsRefused;
+
+    // Runs call(port) on the port's thread, unless the port has let go. Calls queued before
+    // the port goes away are dropped with it by Qt.
+    template <typename Call> void toPort(Call call)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (port)
+            QMetaObject::invokeMethod(
+                port, [p = port, call = std::move(call)] { call(p); }, Qt::QueuedConnection);
+    }
+
+    void start(const QString &stack, bool rfc2217);
+    void finish(); // closes and frees the gensio, then lets go of itself
+    void settled(NetworkPort::Failure failure, const QString &detail)
+    {
+        announced = true;
+        toPort(
+            [keep = self, failure, detail](NetworkPort *p) { p->settle(keep, failure, detail); });
+    }
+    void opened();
+    void settingDone(const char *what, unsigned int wanted, int err, unsigned int got);
+    int event(int event, int err, const unsigned char *buf, gensiods *buflen);
+    void writeOut();
+    void endOutput();
+};
+
+namespace {
+
+NetworkPort::Failure failureOf(int err)
+{
+    switch (err) {
+    case GE_CONNREFUSE:
+        return NetworkPort::Failure::Refused;
+    case GE_NOTFOUND:
+    case GE_NAME_ERROR:
+    case GE_UNKNOWN_NAME_ERROR:
+    case GE_NAME_INVALID:
+    case GE_NAME_SERVER_FAILURE:
+        return NetworkPort::Failure::HostNotFound;
+    case GE_TIMEDOUT:
+        return NetworkPort::Failure::TimedOut;
+    default:
+        return NetworkPort::Failure::Other;
+    }
+}
+
+QString gensioText(int err)
+{
+    return QString::fromUtf8(gensio_err_to_str(err));
+}
+
+} // namespace
+
+void NetworkConnection::start(const QString &stack, bool rfc2217)
+{
+    // The name is looked up here, in the loop's thread: a slow name server never holds up the
+    // window.
+    int err = str_to_gensio(
+        stack.toUtf8().constData(), GensioLoop::instance()->os(),
+        [](gensio *, void *data, int event, int err, unsigned char *buf, gensiods *buflen,
+           const char *const *) {
+            return static_cast<NetworkConnection *>(data)->event(event, err, buf, buflen);
+        },
+        this, &io);
+    if (err) {
+        io = nullptr;
+        settled(failureOf(err), gensioText(err));
+        self.reset();
+        return;
+    }
+    // Negative: no serial settings to agree; otherwise the number answered so far.
+    settingsAnswered = rfc2217 ? 0 : -1;
+    err = gensio_open(
+        io,
+        [](gensio *, int err, void *data) {
+            auto *c = static_cast<NetworkConnection *>(data);
+            if (err) {
+                c->settled(failureOf(err), gensioText(err));
+                c->finish();
+                return;
+            }
+            if (!c->closing)
+                c->opened();
+        },
+        this);
+    if (err) {
+        settled(failureOf(err), gensioText(err));
+        gensio_free(io);
+        io = nullptr;
+        self.reset();
+        return;
+    }
+}
+
+void NetworkConnection::opened()
+{
+    // Reading goes on from here: the telnet layer takes the server's answers to the settings
+    // from the incoming bytes, and the line's own bytes are kept for the port.
+    gensio_set_read_callback_enable(io, true);
+    if (settingsAnswered < 0) {
+        settled(NetworkPort::Failure::None, QString());
+        return;
+    }
+    sergensio *serial = gensio_to_sergensio(io);
+    if (!serial) {
+        settled(NetworkPort::Failure::SettingsRefused,
+                QStringLiteral("serwer nie obsługuje RFC 2217"));
+        finish();
+        return;
+    }
+    // Each answer carries the value the server actually set.
+    auto ask = [this](const char *what, unsigned int wanted, auto call) {
+        struct Request
+        {
+            NetworkConnection *connection;
+            const char *what;
+            unsigned int wanted;
+        };
+        auto *request = new Request{this, what, wanted};
+        const int err = call(
+            [](sergensio *, int err, unsigned int got, void *data) {
+                auto *r = static_cast<Request *>(data);
+                r->connection->settingDone(r->what, r->wanted, err, got);
+                delete r;
+            },
+            request);
+        if (err) {
+            delete request;
+            settingDone(what, wanted, err, 0);
+        }
+    };
+    ask("prędkość", 115200, [serial](sergensio_done done, void *data) {
+        return sergensio_baud(serial, 115200, done, data);
+    });
+    ask("bity danych", 8, [serial](sergensio_done done, void *data) {
+        return sergensio_datasize(serial, 8, done, data);
+    });
+    ask("parzystość", SERGENSIO_PARITY_NONE, [serial](sergensio_done done, void *data) {
+        return sergensio_parity(serial, SERGENSIO_PARITY_NONE, done, data);
+    });
+    ask("bity stopu", 1, [serial](sergensio_done done, void *data) {
+        return sergensio_stopbits(serial, 1, done, data);
+    });
+    ask("kontrola przepływu", SERGENSIO_FLOWCONTROL_NONE,
+        [serial](sergensio_done done, void *data) {
+            return sergensio_flowcontrol(serial, SERGENSIO_FLOWCONTROL_NONE, done, data);
+        });
+}
+
+void NetworkConnection::settingDone(const char *what, unsigned int wanted, int err,
+                                    unsigned int got)
+{
+    if (closing)
+        return;
+    if (err)
+        settingsRefused << QStringLiteral("%1: %2").arg(QString::fromUtf8(what), gensioText(err));
+    else if (got != wanted)
+        settingsRefused << QStringLiteral("%1: %2 zamiast %3")
+                               .arg(QString::fromUtf8(what))
+                               .arg(got)
+                               .arg(wanted);
+    if (++settingsAnswered < 5)
+        return;
+    if (!settingsRefused.isEmpty()) {
+        settled(NetworkPort::Failure::SettingsRefused, settingsRefused.join(QStringLiteral("; ")));
+        finish();
+        return;
+    }
+    settled(NetworkPort::Failure::None, QString());
+}
+
+int NetworkConnection::event(int event, int err, const unsigned char *buf, gensiods *buflen)
+{
+    switch (event) {
+    case GENSIO_EVENT_READ:
+        if (closing) {
+            gensio_set_read_callback_enable(io, false);
+            return 0;
+        }
+        if (err) {
+            // The server closed, or the connection broke: told once, after the bytes before.
+            const QString reason =
+                err == GE_REMCLOSE ? QStringLiteral("serwer zamknął połączenie") : gensioText(err);
+            // Closed while the settings were still being agreed: the open fails at once
+            // rather than at the time-out.
+            if (!announced)
+                settled(NetworkPort::Failure::Other, reason);
+            else
+                toPort([keep = self, reason](NetworkPort *p) { p->drop(keep, reason); });
+            finish();
+            return 0;
+        }
+        if (*buflen > 0) {
+            const QByteArray bytes(reinterpret_cast<const char *>(buf), qsizetype(*buflen));
+            toPort([keep = self, bytes](NetworkPort *p) { p->take(keep, bytes); });
+        }
+        return 0;
+    case GENSIO_EVENT_WRITE_READY:
+        writeOut();
+        return 0;
+    default:
+        return GE_NOTSUP;
+    }
+}
+
+void NetworkConnection::writeOut()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    while (!out.isEmpty() && io && !closing) {
+        gensiods written = 0;
+        const int err = gensio_write(io, &written, out.constData(), gensiods(out.size()), nullptr);
+        if (err) {
+            // The read side reports the broken connection; these bytes cannot go anywhere.
+            out.clear();
+            break;
+        }
+        if (written == 0)
+            break;
+        out.remove(0, qsizetype(written));
+    }
+    if (out.isEmpty() || !io || closing) {
+        if (io)
+            gensio_set_write_callback_enable(io, false);
+        drained.notify_all();
+    }
+}
+
+void NetworkConnection::endOutput()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    ended = true;
+    drained.notify_all();
+}
+
+void NetworkConnection::finish()
+{
+    if (closing)
+        return;
+    closing = true;
+    endOutput();
+    if (!io) {
+        self.reset();
+        return;
+    }
+    gensio_set_read_callback_enable(io, false);
+    gensio_set_write_callback_enable(io, false);
+    const int err = gensio_close(
+        io,
+        [](gensio *io, void *data) {
+            auto *c = static_cast<NetworkConnection *>(data);
+            gensio_free(io);
+            c->io = nullptr;
+            c->self.reset(); // may free c
+        },
+        this);
+    if (err) { // already closed by gensio itself
+        gensio_free(io);
+        io = nullptr;
+        self.reset();
+    }
+}
+
+NetworkPort::NetworkPort(QObject *parent) : QIODevice(parent)
+{
+}
+
+NetworkPort::~NetworkPort()
+{
+    close();
+}
+
+bool NetworkPort::open(const NetworkAddress &address, int timeoutMs)
+{
+    close();
+    m_failure = Failure::None;
+    m_detail.clear();
+    m_settled = false;
+    GensioLoop *loop = GensioLoop::instance();
+    if (!loop) {
+        m_failure = Failure::Other;
+        m_detail = QStringLiteral("nie udało się uruchomić biblioteki gensio");
+        return false;
+    }
+    auto connection = std::make_shared<NetworkConnection>();
+    connection->port = this;
+    connection->self = connection;
+    m_connection = connection;
+    const QString stack = address.gensioString();
+    const bool rfc2217 = address.kind == NetworkAddress::Kind::Rfc2217;
+    loop->post([connection, stack, rfc2217] { connection->start(stack, rfc2217); });
+
+    // The caller wants the answer (the window's connection guard asks for the port to be open
+    // before it sends): the event loop runs while it comes, so the window keeps painting and
+    // the bytes of other work keep flowing, but a person's clicks and keys wait until it has.
+    if (!m_settled) {
+        QEventLoop wait;
+        connect(this, &NetworkPort::opened, &wait, &QEventLoop::quit);
+        connect(this, &NetworkPort::openFailed, &wait, &QEventLoop::quit);
+        QTimer::singleShot(timeoutMs, &wait, &QEventLoop::quit);
+        wait.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (!m_settled) {
+        m_failure = Failure::TimedOut;
+        m_detail = QStringLiteral("brak odpowiedzi w ciągu %1 s").arg(timeoutMs / 1000.0);
+    }
+    if (m_failure != Failure::None) {
+        detach();
+        return false;
+    }
+    m_connected = true;
+    QIODevice::open(QIODevice::ReadWrite | QIODevice::Unbuffered);
+    if (!m_in.isEmpty())
+        QMetaObject::invokeMethod(this, &NetworkPort::readyRead, Qt::QueuedConnection);
+    return true;
+}
+
+void NetworkPort::settle(const std::shared_ptr<NetworkConnection> &from, Failure failure,
+                         const QString &detail)
+{
+    if (from != m_connection || m_settled)
+        return;
+    m_settled = true;
+    m_failure = failure;
+    m_detail = detail;
+    if (failure == Failure::None)
+        emit opened();
+    else
+        emit openFailed();
+}
+
+void NetworkPort::take(const std::shared_ptr<NetworkConnection> &from, const QByteArray &bytes)
+{
+    if (from != m_connection)
+        return;
+    // Bytes that come with the answers to the settings wait for the open to finish.
+    m_in.append(bytes);
+    if (m_connected)
+        emit readyRead();
+}
+
+void NetworkPort::drop(const std::shared_ptr<NetworkConnection> &from, const QString &reason)
+{
+    if (from != m_connection || !m_connected)
+        return;
+    emit lost(reason);
+}
+
+void NetworkPort::detach()
+{
+    if (!m_connection)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_connection->mutex);
+        m_connection->port = nullptr;
+    }
+    if (GensioLoop *loop = GensioLoop::instance())
+        loop->post([connection = m_connection] { connection->finish(); });
+    m_connection.reset();
+}
+
+void NetworkPort::close()
+{
+    detach();
+    m_connected = false;
+    m_in.clear();
+    if (isOpen())
+        QIODevice::close();
+}
+
+qint64 NetworkPort::bytesAvailable() const
+{
+    return m_in.size() + QIODevice::bytesAvailable();
+}
+
+qint64 NetworkPort::bytesToWrite() const
+{
+    if (!m_connection)
+        return 0;
+    std::lock_guard<std::mutex> lock(m_connection->mutex);
+    return m_connection->out.size();
+}
+
+bool NetworkPort::waitForBytesWritten(int msecs)
+{
+    if (!m_connection)
+        return false;
+    std::unique_lock<std::mutex> lock(m_connection->mutex);
+    NetworkConnection &c = *m_connection;
+    return c.drained.wait_for(lock, std::chrono::milliseconds(msecs), [&c] {
+        return c.out.isEmpty() || c.ended;
+    }) && c.out.isEmpty();
+}
+
+qint64 NetworkPort::readData(char *data, qint64 maxSize)
+{
+    const qint64 n = std::min<qint64>(maxSize, m_in.size());
+    memcpy(data, m_in.constData(), size_t(n));
+    m_in.remove(0, qsizetype(n));
+    return n;
+}
+
+qint64 NetworkPort::writeData(const char *data, qint64 maxSize)
+{
+    if (!m_connection)
+        return -1;
+    {
+        std::lock_guard<std::mutex> lock(m_connection->mutex);
+        if (m_connection->ended)
+            return -1;
+        m_connection->out.append(data, qsizetype(maxSize));
+    }
+    GensioLoop::instance()->post([connection = m_connection] {
+        if (connection->io && !connection->closing)
+            gensio_set_write_callback_enable(connection->io, true);
+    });
+    return maxSize;
+}

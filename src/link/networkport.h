@@ -1,0 +1,77 @@
+#pragma once
+
+#include "networkaddress.h"
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QString>
+
+#include <memory>
+
+struct NetworkConnection;
+
+// A serial line behind a network gateway (ser2net), reached through gensio, as a QIODevice
+// the link reads and writes as it does a local port. Opening over RFC 2217 sets the line to
+// 115200 baud, 8 data bits, no parity, 1 stop bit, no flow control and checks that the server
+// took each setting; gensio's telnet layer escapes the byte 0xFF both ways. A raw TCP line
+// carries the bytes as they are.
+//
+// gensio runs in its own thread (GensioLoop); received bytes come to this object's thread
+// through queued calls, in order, and wait here until read. A write is queued whole and goes
+// out as the connection takes it. When the server closes or the connection drops, lost() is
+// emitted once, after every byte received before it was handed on.
+class NetworkPort : public QIODevice
+{
+    Q_OBJECT
+
+public:
+    enum class Failure
+    {
+        None,
+        HostNotFound,    // the name does not resolve
+        Refused,         // nothing listens at the port
+        TimedOut,        // no connection, or no answer to the settings, within the time-out
+        SettingsRefused, // the server did not take the serial settings
+        Other            // detail() says what gensio said
+    };
+
+    explicit NetworkPort(QObject *parent = nullptr);
+    ~NetworkPort() override;
+
+    // Connects and, for RFC 2217, agrees the serial settings. The caller's event loop runs
+    // meanwhile (user input held back until the answer), for at most timeoutMs; on failure
+    // failure() and detail() say why.
+    bool open(const NetworkAddress &address, int timeoutMs);
+    void close() override;
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override;
+    qint64 bytesToWrite() const override;
+    bool waitForBytesWritten(int msecs) override;
+
+    Failure failure() const { return m_failure; }
+    QString detail() const { return m_detail; }
+
+signals:
+    void lost(const QString &reason);
+    void opened();
+    void openFailed();
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override;
+    qint64 writeData(const char *data, qint64 maxSize) override;
+
+private:
+    friend struct NetworkConnection;
+    void take(const std::shared_ptr<NetworkConnection> &from, const QByteArray &bytes);
+    void settle(const std::shared_ptr<NetworkConnection> &from, Failure failure,
+                const QString &detail);
+    void drop(const std::shared_ptr<NetworkConnection> &from, const QString &reason);
+    void detach();
+
+    std::shared_ptr<NetworkConnection> m_connection;
+    QByteArray m_in;
+    bool m_connected = false;
+    bool m_settled = false;
+    Failure m_failure = Failure::None;
+    QString m_detail;
+};

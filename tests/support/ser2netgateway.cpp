@@ -1,0 +1,124 @@
+#include "ser2netgateway.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+sockaddr_in loopback(quint16 port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+}
+
+} // namespace
+
+Ser2NetGateway::~Ser2NetGateway()
+{
+    kill();
+}
+
+quint16 Ser2NetGateway::closedPort()
+{
+    // A port the kernel hands out and that is closed again at once: free, and not one a
+    // service of this machine is known to use.
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = loopback(0);
+    socklen_t length = sizeof address;
+    quint16 port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
+}
+
+bool Ser2NetGateway::accepts(quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const sockaddr_in address = loopback(port);
+    const bool ok =
+        ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+    ::close(fd);
+    return ok;
+}
+
+bool Ser2NetGateway::start(const QString &rawDevice, const QString &rfc2217Device, QString *error)
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("ser2net"));
+    if (program.isEmpty()) {
+        *error = QStringLiteral("ser2net is not installed (scripts/setup.sh installs it)");
+        return false;
+    }
+    m_rawPort = closedPort();
+    m_rfc2217Port = closedPort();
+    const QString config = m_dir.filePath(QStringLiteral("ser2net.yaml"));
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly)) {
+        *error = file.errorString();
+        return false;
+    }
+    // "local": a pseudo-terminal has no modem lines to wait for; kickolduser: a new client
+    // takes the line over from one still being closed (the readiness probe below); chardelay
+    // off: by default ser2net holds the line's bytes back a little and sends the end of one
+    // reply together with the start of the next, and the tool recognises a reply only when
+    // it ends what was received (the gateway's configuration in the README says the same).
+    file.write(QStringLiteral("connection: &raw\n"
+                              "  accepter: tcp,127.0.0.1,%1\n"
+                              "  connector: serialdev,%2,115200n81,local\n"
+                              "  options:\n"
+                              "    kickolduser: true\n"
+                              "    chardelay: false\n"
+                              "connection: &rfc2217\n"
+                              "  accepter: telnet(rfc2217),tcp,127.0.0.1,%3\n"
+                              "  connector: serialdev,%4,115200n81,local\n"
+                              "  options:\n"
+                              "    kickolduser: true\n"
+                              "    chardelay: false\n")
+                   .arg(m_rawPort)
+                   .arg(rawDevice)
+                   .arg(m_rfc2217Port)
+                   .arg(rfc2217Device)
+                   .toUtf8());
+    file.close();
+    // -n -d: in the foreground, its log on its output; -u: no UUCP lock files, which a normal
+    // user may not write.
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    m_process.start(program, {QStringLiteral("-n"), QStringLiteral("-d"), QStringLiteral("-u"),
+                              QStringLiteral("-c"), config});
+    if (!m_process.waitForStarted(5000)) {
+        *error = m_process.errorString();
+        return false;
+    }
+    // Ready once both ports accept; a probe of the telnet one only opens and closes the line.
+    QElapsedTimer waited;
+    waited.start();
+    while (!(accepts(m_rawPort) && accepts(m_rfc2217Port))) {
+        if (m_process.state() == QProcess::NotRunning || waited.elapsed() > 10000) {
+            *error = QStringLiteral("ser2net did not start listening: ") +
+                     QString::fromLocal8Bit(m_process.readAll());
+            kill();
+            return false;
+        }
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+void Ser2NetGateway::kill()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.kill(); // SIGKILL to its own process id
+    m_process.waitForFinished(5000);
+}

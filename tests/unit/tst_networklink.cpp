@@ -1,0 +1,191 @@
+#include "link/seriallink.h"
+#include "pseudoterminal.h"
+#include "ser2netgateway.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+// The link to a line behind the real ser2net: one raw TCP connection and one RFC 2217
+// connection, each in front of a pseudo-terminal the test plays the controller on.
+class TestNetworkLink : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void bytesBothWays_data();
+    void bytesBothWays();
+    void gatewayDiesOnce_data();
+    void gatewayDiesOnce();
+    void openFailureSaysWhy_data();
+    void openFailureSaysWhy();
+    void silentServerTimesOut();
+
+private:
+    QString nameOf(const QString &kind) const
+    {
+        return kind == QLatin1String("raw") ? m_gateway->rawName() : m_gateway->rfc2217Name();
+    }
+    PseudoTerminal &lineOf(const QString &kind)
+    {
+        return kind == QLatin1String("raw") ? *m_raw : *m_rfc2217;
+    }
+
+    std::unique_ptr<PseudoTerminal> m_raw;
+    std::unique_ptr<PseudoTerminal> m_rfc2217;
+    std::unique_ptr<Ser2NetGateway> m_gateway;
+};
+
+void TestNetworkLink::init()
+{
+    m_raw = std::make_unique<PseudoTerminal>();
+    m_rfc2217 = std::make_unique<PseudoTerminal>();
+    QString error;
+    QVERIFY2(m_raw->open(&error), qPrintable(error));
+    QVERIFY2(m_rfc2217->open(&error), qPrintable(error));
+    m_gateway = std::make_unique<Ser2NetGateway>();
+    QVERIFY2(m_gateway->start(m_raw->slavePath(), m_rfc2217->slavePath(), &error),
+             qPrintable(error));
+}
+
+void TestNetworkLink::cleanup()
+{
+    m_gateway.reset();
+    m_raw.reset();
+    m_rfc2217.reset();
+}
+
+void TestNetworkLink::bytesBothWays_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("raw tcp") << "raw";
+    // Telnet doubles 0xFF on the wire: both ends must undo it.
+    QTest::newRow("rfc2217, 0xFF escaped") << "rfc2217";
+}
+
+void TestNetworkLink::bytesBothWays()
+{
+    QFETCH(QString, kind);
+    PseudoTerminal &line = lineOf(kind);
+    QByteArray atController;
+    connect(&line, &PseudoTerminal::received, this,
+            [&](const QByteArray &data) { atController += data; });
+    SerialLink link;
+    QByteArray atTool;
+    connect(&link, &SerialLink::received, this, [&](const QByteArray &chunk) { atTool += chunk; });
+    QVERIFY2(link.open(nameOf(kind)), qPrintable(link.openErrorMessage()));
+    QCOMPARE(link.devicePath(), nameOf(kind));
+
+    const QByteArray command("setread\r\n\xff\xff"
+                             "a\xff\r\n",
+                             15);
+    QVERIFY(link.send(command));
+    QTRY_COMPARE(atController, command);
+
+    QByteArray reply;
+    for (int i = 0; i < 4; ++i)
+        for (int b = 0; b < 256; ++b)
+            reply.append(char(b));
+    reply.append(QByteArray(300, '\xff'));
+    QVERIFY(line.write(reply));
+    QTRY_COMPARE(atTool, reply);
+    link.close();
+    QVERIFY(!link.isOpen());
+}
+
+void TestNetworkLink::gatewayDiesOnce_data()
+{
+    bytesBothWays_data();
+}
+
+void TestNetworkLink::gatewayDiesOnce()
+{
+    QFETCH(QString, kind);
+    SerialLink link;
+    QByteArray atTool;
+    connect(&link, &SerialLink::received, this, [&](const QByteArray &chunk) { atTool += chunk; });
+    QSignalSpy lost(&link, &SerialLink::deviceLost);
+    QVERIFY2(link.open(nameOf(kind)), qPrintable(link.openErrorMessage()));
+    // ser2net opens the line when a client connects, and drops what came before: the tool
+    // speaks first, as it does with the controller.
+    QByteArray atController;
+    connect(&lineOf(kind), &PseudoTerminal::received, this,
+            [&](const QByteArray &data) { atController += data; });
+    QVERIFY(link.send("\r\n"));
+    QTRY_COMPARE(atController, QByteArray("\r\n"));
+    QVERIFY(lineOf(kind).write("Quellnode ready\r\n"));
+    QTRY_COMPARE(atTool, QByteArray("Quellnode ready\r\n"));
+
+    m_gateway->kill();
+    QTRY_COMPARE(lost.count(), 1);
+    QVERIFY(!link.isOpen());
+    QVERIFY(!link.send("setread\r\n"));
+    // Once: nothing more comes while the events settle.
+    QVERIFY(!lost.wait(300));
+    QCOMPARE(lost.count(), 1);
+}
+
+void TestNetworkLink::openFailureSaysWhy_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("why");
+
+    const quint16 closed = Ser2NetGateway::closedPort();
+    QTest::newRow("wrong port, raw") << QStringLiteral("tcp://127.0.0.1:%1").arg(closed)
+                                     << "czy ser2net działa? czy port jest właściwy?";
+    QTest::newRow("wrong port, rfc2217") << QStringLiteral("rfc2217://127.0.0.1:%1").arg(closed)
+                                         << "czy ser2net działa? czy port jest właściwy?";
+    QTest::newRow("host that does not resolve")
+        << "rfc2217://quellnode-no-such-gateway.invalid:4001"
+        << "Nie znaleziono komputera quellnode-no-such-gateway.invalid";
+    QTest::newRow("address without a port") << "tcp://127.0.0.1"
+                                            << "nie jest poprawnym adresem portu w sieci";
+}
+
+void TestNetworkLink::openFailureSaysWhy()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, why);
+    SerialLink link;
+    QVERIFY(!link.open(name));
+    QVERIFY(!link.isOpen());
+    QCOMPARE(link.errorString(), "Could not open device " + name);
+    const QString message = link.openErrorMessage();
+    QVERIFY2(message.startsWith("Could not open device " + name + '\n'), qPrintable(message));
+    QVERIFY2(message.contains(why), qPrintable(message));
+}
+
+void TestNetworkLink::silentServerTimesOut()
+{
+    // A server that takes the connection (the kernel's backlog does) and never answers the
+    // serial settings.
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    QVERIFY(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0);
+    QVERIFY(::listen(fd, 4) == 0);
+    QVERIFY(::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0);
+    const QString name = QStringLiteral("rfc2217://127.0.0.1:%1").arg(ntohs(address.sin_port));
+
+    SerialLink link;
+    link.setNetworkTimeout(800);
+    // The caller's event loop runs meanwhile: a timer of the program still fires.
+    bool ticked = false;
+    QTimer::singleShot(100, this, [&] { ticked = true; });
+    QVERIFY(!link.open(name));
+    ::close(fd);
+    QVERIFY(ticked);
+    const QString message = link.openErrorMessage();
+    QVERIFY2(message.contains("Brak odpowiedzi od 127.0.0.1"), qPrintable(message));
+}
+
+QTEST_GUILESS_MAIN(TestNetworkLink)
+#include "tst_networklink.moc"
