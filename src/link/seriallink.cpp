@@ -3,6 +3,8 @@
 #include "openfailure.h"
 #include "portname.h"
 
+#include "replies/replyscanner.h"
+
 #include <QAbstractEventDispatcher>
 
 #include <algorithm>
@@ -156,6 +158,24 @@ void SerialLink::deliver()
             break;
         m_wakesSinceDelivery = 0;
         largest = std::max<qint64>(largest, chunk.size());
+        // Through a network gateway, where the reads are cut wherever the gateway and the
+        // network happened to cut them, a framed reply followed by more text in the same read
+        // ends a piece of its own: the scanner knows a reply only by how the text ends. A
+        // local line's chunks go on as the port reads them.
+        const QList<qsizetype> ends =
+            isNetwork() ? ReplyScanner::replyEnds(chunk) : QList<qsizetype>();
+        if (!ends.isEmpty()) {
+            // The pieces go first, ahead of anything held, and come round one at a time.
+            QList<QByteArray> pieces;
+            qsizetype from = 0;
+            for (const qsizetype end : ends) {
+                pieces.append(chunk.mid(from, end - from));
+                from = end;
+            }
+            pieces.append(chunk.mid(from));
+            m_held = pieces + m_held;
+            continue;
+        }
         emit received(chunk);
     }
     m_delivering = false;

@@ -134,4 +134,27 @@ Result scan(QByteArrayView console)
     return result;
 }
 
+QList<qsizetype> replyEnds(QByteArrayView chunk)
+{
+    QList<qsizetype> ends;
+    for (const Frame &frame : {SettingsDumpFrame, InputReadingFrame, NumberListFrame}) {
+        const char marker = frame.endMarker;
+        const QByteArray run(4, marker);
+        qsizetype at = 0;
+        while ((at = chunk.indexOf(run, at)) >= 0) {
+            // The end of the run of markers: the last four of them close the payload.
+            qsizetype runEnd = at + 4;
+            while (runEnd < chunk.size() && chunk[runEnd] == marker)
+                ++runEnd;
+            const qsizetype end = runEnd + frame.trailingBytes;
+            if (end < chunk.size())
+                ends.append(end);
+            at = runEnd;
+        }
+    }
+    std::sort(ends.begin(), ends.end());
+    ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
+    return ends;
+}
+
 } // namespace ReplyScanner

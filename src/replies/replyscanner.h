@@ -77,6 +77,13 @@ QList<QByteArray> splitItems(QByteArrayView payload);
 // and every comma splits, inside quotes too. Always at least one part.
 QList<QByteArray> splitGprs(QByteArrayView value);
 
+// Where framed replies end inside a chunk, before its last byte: just after the four end
+// markers of a settings dump, an input reading or a number list and their trailing bytes.
+// The link hands what a network gateway delivers on in pieces cut there, so that a reply
+// followed by more text in the same read (two answers read at once) still ends a piece, as
+// the scanner needs. Ascending; empty when the chunk holds no such end.
+QList<qsizetype> replyEnds(QByteArrayView chunk);
+
 // Entries as the list boxes show them (UTF-8).
 QStringList decodeItems(const QList<QByteArray> &items);
 

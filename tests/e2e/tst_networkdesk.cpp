@@ -48,13 +48,11 @@ void TestNetworkDesk::initTestCase()
 void TestNetworkDesk::init()
 {
     QFile::remove(LinkSettings::fileName());
-    // The tool sends "setread" and "inpread" back to back and takes a framed reply only when it
-    // ends what was received. Between the pseudo-terminal and the tool there are now two more
-    // processes and a socket: on a busy machine ser2net may read the end of one reply and the
-    // next together, so the controller leaves more time between its replies here than on a
-    // local line (the rule itself is left as it is: see the README's gateway configuration).
+    // The tool sends "setread" and "inpread" back to back. Between the pseudo-terminal and the
+    // tool there are two more processes and a socket, so the end of one reply and the next
+    // often come in one read; the link hands them on as two pieces. No pause between replies.
     SimOptions options = Desk::quietOptions();
-    options.replyGapMs = 200;
+    options.replyGapMs = 0;
     m_desk = std::make_unique<Desk>(options);
     QString error;
     QVERIFY2(m_desk->start(&error), qPrintable(error));

@@ -64,6 +64,8 @@ class TestReplyScanner : public QObject
     Q_OBJECT
 
 private slots:
+    void replyEndsInsideAChunk_data();
+    void replyEndsInsideAChunk();
     void scan_data();
     void scan();
     void payloadIsAViewIntoTheConsole();
@@ -332,6 +334,37 @@ void TestReplyScanner::gprsSplit()
     QFETCH(QByteArray, value);
     QFETCH(QList<QByteArray>, parts);
     QCOMPARE(ReplyScanner::splitGprs(value), parts);
+}
+
+void TestReplyScanner::replyEndsInsideAChunk_data()
+{
+    QTest::addColumn<QByteArray>("chunk");
+    QTest::addColumn<QList<qsizetype>>("ends");
+
+    const QByteArray dump = "*V\x1e" "1234####\r\n";
+    const QByteArray reading = "!1\x1e" "2@@@@\r\n";
+    const QByteArray numbers = "^+48\x1e" "&&&&\r\n\r\n";
+    QTest::newRow("a dump alone ends the chunk: no cut") << dump << QList<qsizetype>{};
+    QTest::newRow("a dump, then a reading") << dump + reading
+                                            << QList<qsizetype>{dump.size()};
+    QTest::newRow("a reading, then text") << reading + "OK\r\n" << QList<qsizetype>{reading.size()};
+    QTest::newRow("a number list keeps its four trailing bytes")
+        << numbers + "x" << QList<qsizetype>{numbers.size()};
+    QTest::newRow("three replies in one read")
+        << dump + reading + numbers
+        << QList<qsizetype>{dump.size(), dump.size() + reading.size()};
+    QTest::newRow("a longer run of markers ends at its last four")
+        << QByteArray("*x######\r\nOK") << QList<qsizetype>{10};
+    QTest::newRow("markers without their trailing bytes yet") << QByteArray("*x####\r")
+                                                              << QList<qsizetype>{};
+    QTest::newRow("plain text") << QByteArray("Zalogowano\r\n#@&\r\n") << QList<qsizetype>{};
+}
+
+void TestReplyScanner::replyEndsInsideAChunk()
+{
+    QFETCH(QByteArray, chunk);
+    QFETCH(QList<qsizetype>, ends);
+    QCOMPARE(ReplyScanner::replyEnds(chunk), ends);
 }
 
 QTEST_GUILESS_MAIN(TestReplyScanner)

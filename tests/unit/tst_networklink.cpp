@@ -1,4 +1,5 @@
 #include "link/seriallink.h"
+#include "replies/replyscanner.h"
 #include "pseudoterminal.h"
 #include "ser2netgateway.h"
 
@@ -26,6 +27,7 @@ private slots:
     void openFailureSaysWhy_data();
     void openFailureSaysWhy();
     void silentServerTimesOut();
+    void repliesReadTogetherArriveApart();
 
 private:
     QString nameOf(const QString &kind) const
@@ -185,6 +187,34 @@ void TestNetworkLink::silentServerTimesOut()
     QVERIFY(ticked);
     const QString message = link.openErrorMessage();
     QVERIFY2(message.contains("Brak odpowiedzi od 127.0.0.1"), qPrintable(message));
+}
+
+// Two replies the gateway delivers in one read (a settings dump and the reading right behind
+// it) come as two chunks, each ending with its reply, so that the scanner sees both.
+void TestNetworkLink::repliesReadTogetherArriveApart()
+{
+    SerialLink link;
+    QByteArrayList chunks;
+    connect(&link, &SerialLink::received, this, [&](const QByteArray &c) { chunks.append(c); });
+    QVERIFY2(link.open(nameOf("raw")), qPrintable(link.openErrorMessage()));
+    // The gateway has the line once the request has reached the controller.
+    QByteArray atController;
+    connect(&lineOf("raw"), &PseudoTerminal::received, this,
+            [&](const QByteArray &data) { atController += data; });
+    QVERIFY(link.send("setread\r\ninpread\r\n"));
+    QTRY_COMPARE(atController, QByteArray("setread\r\ninpread\r\n"));
+    const QByteArray dump = "*Quellnode\x1e" "1234####\r\n";
+    const QByteArray reading = "!1\x1e" "2\x1e" "3@@@@\r\n";
+    QVERIFY(lineOf("raw").write(dump + reading + "OK"));
+    QTRY_COMPARE(chunks.join(), dump + reading + "OK");
+    for (const QByteArray &chunk : std::as_const(chunks)) {
+        // A piece holds at most one reply end, and only as its own end.
+        QCOMPARE(ReplyScanner::replyEnds(chunk), QList<qsizetype>());
+    }
+    QVERIFY(std::any_of(chunks.cbegin(), chunks.cend(),
+                        [](const QByteArray &c) { return c.endsWith("####\r\n"); }));
+    QVERIFY(std::any_of(chunks.cbegin(), chunks.cend(),
+                        [](const QByteArray &c) { return c.endsWith("@@@@\r\n"); }));
 }
 
 QTEST_GUILESS_MAIN(TestNetworkLink)
