@@ -1,4 +1,5 @@
 #include "profiles/profilefile.h"
+#include "ser2netgateway.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -33,6 +34,7 @@ private slots:
     void codesPerPortFromAFileReadableByOthers();
     void saveWritesTheProfileTheWindowWrites();
     void ctrlCStopsAfterTheLineInProgress();
+    void localAndNetworkPortsAtOnce();
 
 private:
     struct Sim
@@ -474,6 +476,33 @@ void TestCliFleet::ctrlCStopsAfterTheLineInProgress()
         // Every line the report lists reached the controller whole, and nothing else did.
         QTRY_COMPARE(logOf(*sim), lines(sent));
     }
+}
+
+// One run over a local port and two controllers behind a ser2net gateway, raw TCP and
+// RFC 2217, all at once.
+void TestCliFleet::localAndNetworkPortsAtOnce()
+{
+    const Sim &local = startSim(QStringLiteral("local"));
+    const Sim &raw = startSim(QStringLiteral("raw"));
+    const Sim &telnet = startSim(QStringLiteral("telnet"));
+    for (const Sim &sim : m_sims)
+        QVERIFY(QTest::qWaitFor([&] { return QFile::exists(sim.link); }, 10000));
+    Ser2NetGateway gateway;
+    QString error;
+    QVERIFY2(gateway.start(raw.link, telnet.link, &error), qPrintable(error));
+    const QString profile = writeFile(QStringLiteral("profile.json"), Profile19);
+    const Run run = cli({"apply", profile, "--port", local.link, "--port", gateway.rawName(),
+                         "--port", gateway.rfc2217Name(), "--code-file", codeFile("1234\n"),
+                         "--json", m_dir->filePath("report.json")});
+    QVERIFY2(run.exitCode == 0, (run.out + run.err).constData());
+    QFile file(m_dir->filePath("report.json"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QJsonDocument report = QJsonDocument::fromJson(file.readAll());
+    for (const QString &port : {local.link, gateway.rawName(), gateway.rfc2217Name()})
+        QCOMPARE(portOf(report, port).value("result").toString(), QStringLiteral("matched"));
+    // Behind the gateway the controllers got what the local one got.
+    QCOMPARE(logOf(raw), logOf(local));
+    QCOMPARE(logOf(telnet), logOf(local));
 }
 
 QTEST_GUILESS_MAIN(TestCliFleet)
