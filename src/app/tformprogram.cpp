@@ -23,7 +23,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
@@ -337,18 +336,15 @@ void TFormProgram::zalogujClick()
 void TFormProgram::logInForRun()
 {
     m_profiles->loginAsked();
-    QInputDialog dialog(this);
-    dialog.setInputMode(QInputDialog::TextInput);
-    dialog.setWindowTitle(QStringLiteral("Quellnode"));
-    dialog.setLabelText(QStringLiteral("Wprowadź kod:"));
-    dialog.setTextEchoMode(QLineEdit::Password);
-    if (dialog.exec() != QDialog::Accepted) {
+    const std::optional<QString> code = Dialogs::askText(
+        this, QStringLiteral("Quellnode"), QStringLiteral("Wprowadź kod:"), QString(), true);
+    if (!code) {
         m_profiles->abort(tr("Przerwano: nie podano kodu sterownika. Nic więcej nie wysłano."));
         return;
     }
     {
         const QScopedValueRollback<bool> login(m_loggingInForRun, true);
-        sendLine(dialog.textValue().toUtf8());
+        sendLine(code->toUtf8());
     }
     m_profiles->codeSent();
 }

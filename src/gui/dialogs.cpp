@@ -31,8 +31,8 @@ bool questionYesNo(QWidget *parent, const QString &caption, const QString &text)
     return askYesNo(parent, QMessageBox::Question, caption, text);
 }
 
-QString inputText(QWidget *parent, const QString &caption, const QString &prompt,
-                  const QString &preset, bool masked)
+std::optional<QString> askText(QWidget *parent, const QString &caption, const QString &prompt,
+                               const QString &preset, bool masked)
 {
     QInputDialog dialog(parent);
     dialog.setInputMode(QInputDialog::TextInput);
@@ -40,7 +40,15 @@ QString inputText(QWidget *parent, const QString &caption, const QString &prompt
     dialog.setLabelText(prompt);
     dialog.setTextValue(preset);
     dialog.setTextEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
-    return dialog.exec() == QDialog::Accepted ? dialog.textValue() : preset;
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue();
+}
+
+QString inputText(QWidget *parent, const QString &caption, const QString &prompt,
+                  const QString &preset, bool masked)
+{
+    return askText(parent, caption, prompt, preset, masked).value_or(preset);
 }
 
 QByteArray inputBytes(QWidget *parent, const QString &caption, const QString &prompt,

@@ -4,6 +4,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <optional>
+
 class QWidget;
 
 // The modal questions, inputs and notices of the window, all real Qt dialogs (a test answers
@@ -15,6 +17,10 @@ bool warningYesNo(QWidget *parent, const QString &text);
 
 // A question with Yes and No under its own caption; true only for Yes.
 bool questionYesNo(QWidget *parent, const QString &caption, const QString &text);
+
+// A one-line input: the field's text on OK, none on Cancel.
+std::optional<QString> askText(QWidget *parent, const QString &caption, const QString &prompt,
+                               const QString &preset, bool masked = false);
 
 // A one-line input. OK returns the field's text, Cancel returns the preset.
 QString inputText(QWidget *parent, const QString &caption, const QString &prompt,
