@@ -1,0 +1,70 @@
+#!/bin/sh
+# The licence and the Debian package, on a tree built by setup.sh: reuse lint, the AppStream
+# metadata and the desktop entry, the .deb built by CPack and read by lintian, then (as root)
+# installed with dpkg and apt, each installed program run, and taken away again. Each check
+# prints its own summary; the first that fails stops the script.
+set -eu
+cd "$(dirname "$0")/.."
+app_id=org.quellnode.QuellnodeTools
+
+echo "== reuse lint"
+reuse lint
+
+echo "== appstreamcli validate"
+# --no-net: the screenshot's and the home page's addresses are not fetched (no network here).
+appstreamcli validate --no-net "packaging/$app_id.metainfo.xml"
+echo "== desktop-file-validate"
+desktop-file-validate "packaging/$app_id.desktop" && echo "$app_id.desktop: valid"
+
+echo "== cpack -G DEB"
+rm -f build/quellnode-tools_*.deb
+(cd build && cpack -G DEB)
+deb=$(ls build/quellnode-tools_*.deb)
+dpkg-deb --field "$deb" Package Version Section Depends
+
+echo "== lintian $deb"
+report=build/lintian.txt
+# Errors and warnings fail; informational and pedantic tags are shown, and the overridden ones
+# with the reason packaging/lintian-overrides gives. (lintian's own --fail-on would count the
+# overridden ones too once they are shown, so the verdict is taken from the report.)
+lintian --display-info --pedantic --show-overrides --fail-on none "$deb" >"$report" 2>&1
+grep -v '^running with root privileges' "$report" || true
+count() { grep -c "^$1: " "$report" || true; }
+echo "lintian: $(count E) errors, $(count W) warnings, $(count I) informational, $(count P) pedantic," \
+    "$(count O) overridden"
+[ "$(count E)" -eq 0 ] && [ "$(count W)" -eq 0 ]
+
+if [ "$(id -u)" -ne 0 ]; then
+    echo "== not root: $deb is built and checked but not installed (run as root to install it)"
+    exit 0
+fi
+
+echo "== dpkg -i $deb, apt-get -f install"
+was_installed=no
+dpkg-query -W -f='${Status}' quellnode-tools 2>/dev/null | grep -q "install ok installed" && was_installed=yes
+dpkg -i "$deb" || true
+DEBIAN_FRONTEND=noninteractive apt-get -f install -y -qq
+dpkg-query -W -f='${Status}\n' quellnode-tools | grep -q "install ok installed"
+
+echo "== the installed programs"
+# No display: --help and --version must not need one.
+for run in "quellnode-tools --version" "quellnode-tools --help" "quellnode-cli --version" \
+    "quellnode-cli --help" "quellnode-sim --help"; do
+    # shellcheck disable=SC2086
+    out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM /usr/bin/$run)
+    echo "$run: $(printf '%s\n' "$out" | head -1)"
+done
+desktop-file-validate "/usr/share/applications/$app_id.desktop" &&
+    echo "/usr/share/applications/$app_id.desktop: valid"
+appstreamcli validate --no-net "/usr/share/metainfo/$app_id.metainfo.xml"
+for page in quellnode-tools quellnode-cli quellnode-sim; do
+    echo "man page: $(man -w "$page")"
+done
+
+if [ "$was_installed" = no ]; then
+    echo "== dpkg -r quellnode-tools (it was not installed before)"
+    dpkg -r quellnode-tools >/dev/null
+else
+    echo "== quellnode-tools was installed before: this build's package stays installed"
+fi
+echo "package checks: all passed"
