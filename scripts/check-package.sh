@@ -39,11 +39,24 @@ if [ "$(id -u)" -ne 0 ]; then
     exit 0
 fi
 
+# One package check at a time installs on this machine (several work trees may run the tests
+# at once): the lock is held from here to the end.
+exec 9>/tmp/quellnode-tools-package-check.lock
+flock 9
+
 echo "== dpkg -i $deb, apt-get -f install"
 was_installed=no
 dpkg-query -W -f='${Status}' quellnode-tools 2>/dev/null | grep -q "install ok installed" && was_installed=yes
-dpkg -i "$deb" || true
-DEBIAN_FRONTEND=noninteractive apt-get -f install -y -qq
+tries=0
+until dpkg -i "$deb"; do
+    # Missing dependencies leave it unpacked, for apt-get -f install to finish; another package
+    # tool holding dpkg's lock (an apt-get of setup.sh elsewhere) is waited for.
+    dpkg-query -W -f='${Status}' quellnode-tools 2>/dev/null | grep -q "^install ok" && break
+    tries=$((tries + 1))
+    [ "$tries" -lt 60 ] || exit 1
+    sleep 5
+done
+DEBIAN_FRONTEND=noninteractive apt-get -f install -y -qq -o DPkg::Lock::Timeout=300
 dpkg-query -W -f='${Status}\n' quellnode-tools | grep -q "install ok installed"
 
 echo "== the installed programs"
