@@ -14,13 +14,21 @@ echo "== appstreamcli validate"
 # --no-net: the screenshot's and the home page's addresses are not fetched (no network here).
 appstreamcli validate --no-net "packaging/$app_id.metainfo.xml"
 echo "== desktop-file-validate"
-desktop-file-validate "packaging/$app_id.desktop" && echo "$app_id.desktop: valid"
+desktop-file-validate "packaging/$app_id.desktop"
+echo "$app_id.desktop: valid"
 
 echo "== cpack -G DEB"
 rm -f build/quellnode-tools_*.deb
 (cd build && cpack -G DEB)
 deb=$(ls build/quellnode-tools_*.deb)
 dpkg-deb --field "$deb" Package Version Section Depends
+echo "== appstreamcli validate-tree (the package's files: metadata, desktop entry, icons)"
+tree=$(mktemp -d)
+dpkg-deb --extract "$deb" "$tree"
+status=0
+appstreamcli validate-tree --no-net "$tree" || status=$?
+rm -rf "$tree"
+[ "$status" -eq 0 ]
 
 echo "== lintian $deb"
 report=build/lintian.txt
@@ -32,7 +40,10 @@ grep -v '^running with root privileges' "$report" || true
 count() { grep -c "^$1: " "$report" || true; }
 echo "lintian: $(count E) errors, $(count W) warnings, $(count I) informational, $(count P) pedantic," \
     "$(count O) overridden"
-[ "$(count E)" -eq 0 ] && [ "$(count W)" -eq 0 ]
+if [ "$(count E)" -ne 0 ] || [ "$(count W)" -ne 0 ]; then
+    echo "lintian: errors or warnings (above): fix them, or override one with its reason" >&2
+    exit 1
+fi
 
 if [ "$(id -u)" -ne 0 ]; then
     echo "== not root: $deb is built and checked but not installed (run as root to install it)"
@@ -67,11 +78,12 @@ for run in "quellnode-tools --version" "quellnode-tools --help" "quellnode-cli -
     out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM /usr/bin/$run)
     echo "$run: $(printf '%s\n' "$out" | head -1)"
 done
-desktop-file-validate "/usr/share/applications/$app_id.desktop" &&
-    echo "/usr/share/applications/$app_id.desktop: valid"
+desktop-file-validate "/usr/share/applications/$app_id.desktop"
+echo "/usr/share/applications/$app_id.desktop: valid"
 appstreamcli validate --no-net "/usr/share/metainfo/$app_id.metainfo.xml"
 for page in quellnode-tools quellnode-cli quellnode-sim; do
-    echo "man page: $(man -w "$page")"
+    path=$(man -w "$page")
+    echo "man page: $path"
 done
 
 if [ "$was_installed" = no ]; then
