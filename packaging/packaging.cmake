@@ -51,8 +51,9 @@ add_custom_command(OUTPUT ${packaging_out}/quellnode-sim.1
         ${HELP2MAN} --no-info --section=1 --source=QuellnodeTools
         --version-string=${PROJECT_VERSION}
         "--name=a stand-in Quellnode controller on a pseudo-terminal"
+        --include=${packaging_dir}/quellnode-sim.h2m
         --output=${packaging_out}/quellnode-sim.1 quellnode-sim
-    DEPENDS quellnode-sim VERBATIM)
+    DEPENDS quellnode-sim ${packaging_dir}/quellnode-sim.h2m VERBATIM)
 foreach(page quellnode-tools.1 quellnode-cli.1)
     packaging_gzip(${packaging_dir}/${page} ${packaging_out}/${page}.gz)
     list(APPEND man_pages ${packaging_out}/${page}.gz)
