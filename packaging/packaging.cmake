@@ -25,6 +25,7 @@ set(packaging_files ${packaging_out}/copyright)
 
 # The package's version is the project's with the Debian revision of the changelog's newest
 # entry, which must be for this version.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${packaging_dir}/changelog)
 file(STRINGS ${packaging_dir}/changelog changelog_top LIMIT_COUNT 1)
 if(NOT changelog_top MATCHES "^quellnode-tools \\(${PROJECT_VERSION}-([0-9]+)\\) ")
     message(FATAL_ERROR "packaging/changelog: the newest entry is not for ${PROJECT_VERSION}-N: "
