@@ -22,6 +22,17 @@ rm -f build/quellnode-tools_*.deb
 (cd build && cpack -G DEB)
 deb=$(ls build/quellnode-tools_*.deb)
 dpkg-deb --field "$deb" Package Version Section Depends
+# Every library package dpkg-shlibdeps found must be named in the copyright file (made from
+# the About window's table), the C and C++ runtime and Qt's platform plugins aside.
+for package in $(dpkg-deb --field "$deb" Depends | tr ',' '\n' | sed 's/(.*//; s/ //g'); do
+    case $package in libc6 | libgcc-s1 | libstdc++6 | qt6-qpa-plugins) continue ;; esac
+    grep -q "[ (]$package[,)]" build/packaging/copyright || {
+        echo "$package: a dependency the copyright file (src/app/linkedlibraries.cpp) does not name" >&2
+        exit 1
+    }
+done
+echo "every library package in Depends is named in the copyright file"
+
 echo "== appstreamcli validate-tree (the package's files: metadata, desktop entry, icons)"
 tree=$(mktemp -d)
 dpkg-deb --extract "$deb" "$tree"
