@@ -8,7 +8,11 @@ cd "$(dirname "$0")/.."
 app_id=org.quellnode.QuellnodeTools
 
 echo "== reuse lint"
-reuse lint
+reuse lint || {
+    echo "reuse lint: files without a licence (above): ./scripts/annotate-licences.sh gives" \
+        "source files their header; list data files in .reuse/dep5" >&2
+    exit 1
+}
 
 echo "== appstreamcli validate"
 # --no-net: the screenshot's and the home page's addresses are not fetched (no network here).
