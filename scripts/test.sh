@@ -1,7 +1,10 @@
 #!/bin/sh
-# Sets everything up and runs every test (unit, widget, end-to-end, fuzz smoke run) through CTest.
+# Sets everything up, checks the licence and the package (reuse lint, lintian, the .deb
+# installed and tried) and runs every test (unit, widget, end-to-end, fuzz smoke run) through CTest.
 set -eu
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
+# The licence and the Debian package, unless only some tests were asked for.
+[ $# -gt 0 ] || ./scripts/check-package.sh
 cd build
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 "$@"

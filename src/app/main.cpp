@@ -4,8 +4,47 @@
 
 #include <QApplication>
 
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// --help and --version are answered before the window's toolkit starts, so that they work
+// where there is no display (a terminal over ssh, a package check). Every other argument is
+// Qt's (-platform, -display, -style).
+bool answeredFromCommandLine(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "-v") == 0) {
+            std::fputs("quellnode-tools " QUELLNODE_VERSION "\n", stdout);
+            return true;
+        }
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(
+                "Sposób użycia: quellnode-tools [opcje Qt]\n"
+                "Konfiguracja i serwis sterownika Quellnode przez port szeregowy albo przez\n"
+                "bramkę ser2net w sieci. Port, logowanie i wszystko inne wybiera się w oknie.\n"
+                "\n"
+                "Opcje:\n"
+                "  -h, --help     Pokazuje tę pomoc.\n"
+                "  -v, --version  Pokazuje wersję programu.\n"
+                "\n"
+                "Pozostałe opcje (-platform, -display, -style) są opcjami Qt.\n"
+                "quellnode-cli stosuje profile na wielu sterownikach bez okna,\n"
+                "quellnode-sim udaje sterownik na pseudoterminalu.\n",
+                stdout);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
+    if (answeredFromCommandLine(argc, argv))
+        return 0;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quellnode-tools"));
     QApplication::setApplicationVersion(QStringLiteral(QUELLNODE_VERSION));

@@ -2,6 +2,8 @@
 
 #include "ui_tformlicencje.h"
 
+#include "app/linkedlibraries.h"
+
 #include "gui/handlers.h"
 
 #include <QGuiApplication>
@@ -10,27 +12,6 @@
 #include <QScreen>
 
 namespace {
-
-// The development environment and component libraries the tool is built with.
-QString environmentName()
-{
-    return QStringLiteral("Qt ") + QString::fromLatin1(QT_VERSION_STR);
-}
-
-QStringList licenceLines()
-{
-    return {
-        QStringLiteral("Qt Serial Port"),
-        QStringLiteral("Author: The Qt Company Ltd."),
-        QStringLiteral("Licencja: GNU LGPL"),
-        QString(),
-        environmentName(),
-        QStringLiteral("Licencja: GNU GPL"),
-        QString(),
-        QStringLiteral("Biblioteki ") + environmentName(),
-        QStringLiteral("Licencja: GNU LGPL"),
-    };
-}
 
 QPixmap logo()
 {
