@@ -4,6 +4,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <charconv>
 #include <limits>
 
 namespace {
@@ -20,6 +21,13 @@ QByteArray csvField(const QByteArray &text)
     return '"' + quoted + '"';
 }
 
+// A number beyond a float's range would stretch the chart's scale to infinity: a gap instead.
+float asFloat(double value)
+{
+    const auto single = float(value);
+    return std::isfinite(single) ? single : std::numeric_limits<float>::quiet_NaN();
+}
+
 } // namespace
 
 QString ReadingLog::label(int series)
@@ -34,6 +42,33 @@ bool ReadingLog::isDigital(int series)
 
 float ReadingLog::number(const QString &text)
 {
+    // Most texts are plain decimals ("1203", "-21.50"): read those directly, which gives the
+    // same number as the locale below at a fraction of the cost (a day's file opens in a
+    // fraction of the time).
+    if (!text.isEmpty() && text.size() < 32) {
+        char plainText[32];
+        qsizetype length = 0;
+        bool plainDecimal = true;
+        bool point = false;
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u >= '0' && u <= '9') {
+            } else if (u == '-' && length == 0) {
+            } else if (u == '.' && !point && length > 0 && plainText[length - 1] != '-') {
+                point = true;
+            } else {
+                plainDecimal = false;
+                break;
+            }
+            plainText[length++] = char(u);
+        }
+        if (plainDecimal && plainText[length - 1] != '-' && plainText[length - 1] != '.') {
+            double value = 0;
+            const auto [end, error] = std::from_chars(plainText, plainText + length, value);
+            if (error == std::errc() && end == plainText + length)
+                return asFloat(value);
+        }
+    }
     // "1,250" is no number: a thousands separator would read it as 1250, a decimal comma as
     // 1.25, and the controller writes neither.
     static const QLocale plain = [] {
@@ -43,7 +78,7 @@ float ReadingLog::number(const QString &text)
     }();
     bool ok = false;
     const double value = plain.toDouble(text.trimmed(), &ok);
-    return ok && std::isfinite(value) ? float(value) : std::numeric_limits<float>::quiet_NaN();
+    return ok ? asFloat(value) : std::numeric_limits<float>::quiet_NaN();
 }
 
 void ReadingLog::append(qint64 msecs, const InputReading::Outcome &reading)
