@@ -102,7 +102,10 @@ ReadingChart::ReadingChart(QWidget *parent) : QWidget(parent)
             axis->setLabelFormat(QStringLiteral("%d"));
         } else {
             axis->setLabelFormat(QStringLiteral("%.6g"));
-            axis->setTickCount(5);
+            // Labels at round values (20, 22, 24), not at fifths of the range.
+            axis->setTickType(QValueAxis::TicksDynamic);
+            axis->setTickAnchor(0);
+            axis->setTickInterval(5000);
             // Wide labels from the start, for the same reason: the room kept for them stays.
             axis->setRange(-10000.5, 10000.5);
         }
@@ -323,6 +326,7 @@ void ReadingChart::redraw()
             continue;
         const auto [bottom, top] = ValueKinds::scale(low[std::size_t(k)], high[std::size_t(k)]);
         axis->setRange(bottom, top);
+        axis->setTickInterval(ValueKinds::tickInterval(bottom, top));
     }
 }
 

@@ -171,25 +171,34 @@ QList<QList<QPointF>> ReadingLog::segments(int series, qint64 from, qint64 to, i
             result.append(current);
         current.clear();
     };
-    const double span = double(to - from);
+    const qint64 span = to - from;
+    const float *values = m_values.data() + series;
     qsizetype i = first;
     while (i < last) {
         // One bucket: the readings whose time falls in the same slice. Its lowest and highest
         // numbers are its points; a bucket with no number at all is a gap and ends the
         // segment. A gap among numbers within one bucket is narrower than a pixel: leaving it
         // out keeps a flaky sensor (a number every other reading) to two points a bucket
-        // instead of a segment per reading.
-        const auto bucket = qint64(double(time(i) - from) * buckets / span);
+        // instead of a segment per reading. Reading i is in bucket b while
+        // (time - from) * buckets < (b + 1) * span, in whole numbers.
+        const qint64 bucket = (time(i) - from) * buckets / span;
+        const qint64 limit = (bucket + 1) * span;
         qsizetype lowest = -1;
         qsizetype highest = -1;
-        for (; i < last && qint64(double(time(i) - from) * buckets / span) == bucket; ++i) {
-            const float v = value(i, series);
+        float low = 0;
+        float high = 0;
+        for (; i < last && (m_times[std::size_t(i)] - from) * buckets < limit; ++i) {
+            const float v = values[std::size_t(i) * SeriesCount];
             if (std::isnan(v))
                 continue;
-            if (lowest < 0 || v < value(lowest, series))
+            if (lowest < 0 || v < low) {
                 lowest = i;
-            if (highest < 0 || v > value(highest, series))
+                low = v;
+            }
+            if (highest < 0 || v > high) {
                 highest = i;
+                high = v;
+            }
         }
         if (lowest < 0) {
             endSegment();

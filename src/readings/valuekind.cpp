@@ -51,7 +51,23 @@ std::pair<double, double> scale(double low, double high)
     const double pad = high - low > 1e-9 * std::max(std::abs(low), std::abs(high))
                            ? (high - low) * 0.08
                            : std::max(std::abs(high) * 0.02, 0.5);
-    return {low - pad, high + pad};
+    // The ends on a grid of a tenth of the range's order: the next reading, a little higher
+    // or lower, mostly leaves the scale as it is, and a scale that stays costs no new labels.
+    const double step = std::pow(10.0, std::floor(std::log10(high - low + 2 * pad))) / 10;
+    return {std::floor((low - pad) / step) * step, std::ceil((high + pad) / step) * step};
+}
+
+double tickInterval(double bottom, double top)
+{
+    // 1, 2 or 5 times a power of ten, for four to ten intervals.
+    const double span = top - bottom;
+    if (!(span > 0))
+        return 1.0;
+    const double order = std::pow(10.0, std::floor(std::log10(span)));
+    for (const double factor : {0.1, 0.2, 0.5, 1.0, 2.0})
+        if (span / (order * factor) <= 10)
+            return order * factor;
+    return order * 5;
 }
 
 } // namespace ValueKinds

@@ -42,8 +42,7 @@ void TestReadingCsv::writtenFileReadsBackExactly()
     qputenv("TZ", "Europe/Warsaw");
     ReadingLog log;
     // 2026-10-25 02:30 local comes twice: 00:30 and 01:30 UTC.
-    const qint64 first =
-        QDateTime(QDate(2026, 10, 25), QTime(0, 30), Qt::UTC).toMSecsSinceEpoch();
+    const qint64 first = QDateTime(QDate(2026, 10, 25), QTime(0, 30), Qt::UTC).toMSecsSinceEpoch();
     InputReading::Outcome odd = reading(100);
     odd.cellTexts[0] = QStringLiteral("a,\"b\"\r\nc");
     odd.cellTexts[5] = QStringLiteral("--");
@@ -188,9 +187,16 @@ void TestReadingCsv::scales()
     const auto [bottom, top] = ValueKinds::scale(low, high);
     QVERIFY(bottom < low && top > high);
     if (high > low)
-        QVERIFY((high - low) / (top - bottom) > 0.8);
+        QVERIFY2((high - low) / (top - bottom) > 0.7,
+                 qPrintable(QStringLiteral("%1..%2").arg(bottom).arg(top)));
     else
-        QCOMPARE((bottom + top) / 2, low);
+        QVERIFY(std::abs((bottom + top) / 2 - low) < (top - bottom) * 0.1);
+    // A little more or less leaves the scale as it is.
+    const auto [bottom2, top2] = ValueKinds::scale(low + (high - low) * 0.001, high);
+    QCOMPARE(bottom2, bottom);
+    QCOMPARE(top2, top);
+    const double interval = ValueKinds::tickInterval(bottom, top);
+    QVERIFY((top - bottom) / interval >= 2 && (top - bottom) / interval <= 10);
 }
 
 QTEST_MAIN(TestReadingCsv)
