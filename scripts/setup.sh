@@ -6,9 +6,10 @@ cd "$(dirname "$0")/.."
 
 # xvfb and xdotool: the real-window test runs the program on its own X server with real input.
 # libgensio-dev: the network link (RFC 2217 and raw TCP); ser2net: the gateway the tests start.
+# libfaketime: the chart's real-window test runs the program on a faster clock.
 packages="g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools qt6-serialport-dev
 libgl-dev qt6-qpa-plugins fonts-liberation clang libclang-rt-14-dev dpkg-dev xvfb xdotool qt6-charts-dev libqt6opengl6-dev
-qt6-translations-l10n libgensio-dev ser2net"
+qt6-translations-l10n libgensio-dev ser2net libfaketime"
 missing=""
 for p in $packages; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

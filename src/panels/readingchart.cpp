@@ -319,6 +319,8 @@ void ReadingChart::redraw()
         else
             clearSeries(drawn.points);
     }
+    // A label every 30 pixels at most.
+    const int maxIntervals = std::max(2, int(m_chart->plotArea().height() / 30));
     for (int k = 0; k < ValueKinds::Count; ++k) {
         QValueAxis *axis = m_axes[std::size_t(k)];
         axis->setVisible(shown[std::size_t(k)]);
@@ -326,7 +328,7 @@ void ReadingChart::redraw()
             continue;
         const auto [bottom, top] = ValueKinds::scale(low[std::size_t(k)], high[std::size_t(k)]);
         axis->setRange(bottom, top);
-        axis->setTickInterval(ValueKinds::tickInterval(bottom, top));
+        axis->setTickInterval(ValueKinds::tickInterval(bottom, top, maxIntervals));
     }
 }
 

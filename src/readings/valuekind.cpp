@@ -57,17 +57,16 @@ std::pair<double, double> scale(double low, double high)
     return {std::floor((low - pad) / step) * step, std::ceil((high + pad) / step) * step};
 }
 
-double tickInterval(double bottom, double top)
+double tickInterval(double bottom, double top, int maxIntervals)
 {
-    // 1, 2 or 5 times a power of ten, for four to ten intervals.
+    // 1, 2 or 5 times a power of ten: the smallest that makes no more intervals than asked.
     const double span = top - bottom;
     if (!(span > 0))
         return 1.0;
-    const double order = std::pow(10.0, std::floor(std::log10(span)));
-    for (const double factor : {0.1, 0.2, 0.5, 1.0, 2.0})
-        if (span / (order * factor) <= 10)
-            return order * factor;
-    return order * 5;
+    double interval = std::pow(10.0, std::floor(std::log10(span)) - 1);
+    for (int i = 0; span / interval > std::max(1, maxIntervals) && i < 12; ++i)
+        interval *= i % 3 == 1 ? 2.5 : 2.0; // 1, 2, 5, 10, 20, 50, ...
+    return interval;
 }
 
 } // namespace ValueKinds

@@ -26,7 +26,8 @@ QString caption(ValueKind kind);
 // The range a scale shows for values from low to high: all of them, with a margin above and
 // below, so no line runs along the frame; a value that stays the same sits in the middle.
 std::pair<double, double> scale(double low, double high);
-// The distance between the labelled ticks of a scale from bottom to top: a round number.
-double tickInterval(double bottom, double top);
+// The distance between the labelled ticks of a scale from bottom to top: a round number, for
+// at most maxIntervals intervals (labels closer than their height would be cut short).
+double tickInterval(double bottom, double top, int maxIntervals);
 
 } // namespace ValueKinds

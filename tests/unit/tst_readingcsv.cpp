@@ -195,8 +195,14 @@ void TestReadingCsv::scales()
     const auto [bottom2, top2] = ValueKinds::scale(low + (high - low) * 0.001, high);
     QCOMPARE(bottom2, bottom);
     QCOMPARE(top2, top);
-    const double interval = ValueKinds::tickInterval(bottom, top);
-    QVERIFY((top - bottom) / interval >= 2 && (top - bottom) / interval <= 10);
+    for (int most : {3, 5, 10}) {
+        const double interval = ValueKinds::tickInterval(bottom, top, most);
+        QVERIFY((top - bottom) / interval <= most);
+        QVERIFY((top - bottom) / interval > most / 2.5 - 1); // the next round number down
+        const double mantissa = interval / std::pow(10.0, std::floor(std::log10(interval)));
+        QVERIFY(qFuzzyCompare(mantissa, 1) || qFuzzyCompare(mantissa, 2) ||
+                qFuzzyCompare(mantissa, 5));
+    }
 }
 
 QTEST_MAIN(TestReadingCsv)
