@@ -74,7 +74,9 @@ ChartsPage::ChartsPage(QWidget *parent) : QWidget(parent)
 
     // Wired here, not in attach(): these do not talk to the controller or the window.
     onSignal(m_detach, &QPushButton::clicked, this, [this] { detachClicked(); });
-    onSignal(open, &QPushButton::clicked, this, [this] { openCsvClicked(); });
+    // The file dialogs and error boxes of the chart's own buttons come over the window the
+    // chart is in: the main window, or the chart's own window.
+    onSignal(open, &QPushButton::clicked, m_chart, [this] { openCsvClicked(); });
 }
 
 ChartsPage::~ChartsPage() = default;
@@ -92,8 +94,8 @@ void ChartsPage::attach(PanelContext *context, const ReadingLog *log)
     onSignal(m_autoRead, &QCheckBox::toggled, this, [this](bool on) { autoReadToggled(on); });
     onSignal(m_readTimer, &QTimer::timeout, this, [this] { refreshTick(); });
     onSignal(findChild<QPushButton *>(QStringLiteral("ChartExportCsv")), &QPushButton::clicked,
-             this, [this] { exportCsvClicked(); });
-    onSignal(m_logToFile, &QPushButton::clicked, this, [this] { logToFileClicked(); });
+             m_chart, [this] { exportCsvClicked(); });
+    onSignal(m_logToFile, &QPushButton::clicked, m_chart, [this] { logToFileClicked(); });
 }
 
 void ChartsPage::readingAdded()
@@ -160,7 +162,7 @@ bool ChartsPage::eventFilter(QObject *watched, QEvent *event)
 void ChartsPage::openCsvClicked()
 {
     const QString path = QFileDialog::getOpenFileName(
-        this, QString(), QString(), QStringLiteral("CSV (*.csv);;Wszystkie pliki (*)"));
+        m_chart, QString(), QString(), QStringLiteral("CSV (*.csv);;Wszystkie pliki (*)"));
     if (path.isEmpty())
         return;
     ReadingCsv::Result file = ReadingCsv::readFile(path);
@@ -242,7 +244,7 @@ void ChartsPage::refreshTick()
 void ChartsPage::exportCsvClicked()
 {
     const QString path = QFileDialog::getSaveFileName(
-        this, QString(), QString(), QStringLiteral("CSV (*.csv);;Wszystkie pliki (*)"));
+        m_chart, QString(), QString(), QStringLiteral("CSV (*.csv);;Wszystkie pliki (*)"));
     if (path.isEmpty())
         return;
     QString error;
@@ -258,7 +260,7 @@ void ChartsPage::logToFileClicked()
     }
     m_logToFile->setChecked(false); // until a file is open
     const QString path = QFileDialog::getSaveFileName(
-        this, QString(), QString(), QStringLiteral("CSV (*.csv);;Wszystkie pliki (*)"), nullptr,
+        m_chart, QString(), QString(), QStringLiteral("CSV (*.csv);;Wszystkie pliki (*)"), nullptr,
         QFileDialog::DontConfirmOverwrite);
     if (path.isEmpty())
         return;

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QListWidget>
 #include <QProcess>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -241,6 +242,15 @@ void TestRealWindowCharts::pageAfterHalfAMinuteAndTenMinutes()
     QTRY_VERIFY_WITH_TIMEOUT(readingsAsked() >= 30, 30 * 1000 / ClockRate + WaitMs);
     toggleAutoRead();
     saveShot(m_main, QStringLiteral("charts-30s"));
+
+    // The supply voltage ticked beside the temperatures: a click on its box in the list.
+    auto *list = m_chartsCopy->findChild<QListWidget *>(QStringLiteral("ChartSeries"));
+    QVERIFY(list);
+    const QRect vin = list->visualItemRect(list->item(5));
+    QCOMPARE(list->item(5)->text(), QStringLiteral("Vin"));
+    const QPoint mark =
+        list->viewport()->mapTo(m_chartsCopy.get(), QPoint(vin.left() + 10, vin.center().y()));
+    QVERIFY2(m_desk.click(m_main, mark), qPrintable(m_desk.lastError()));
 
     toggleAutoRead();
     QTRY_VERIFY_WITH_TIMEOUT(readingsAsked() >= 600, 600 * 1000 / ClockRate * 2 + WaitMs);
