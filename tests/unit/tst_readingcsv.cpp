@@ -3,6 +3,8 @@
 #include "readings/valuekind.h"
 
 #include <QDateTime>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
 
@@ -18,6 +20,7 @@ private slots:
     void times();
     void badRows_data();
     void badRows();
+    void filesThatCannotBeRead();
     void timeWindowFitsThenScrolls();
     void scales_data();
     void scales();
@@ -132,6 +135,23 @@ void TestReadingCsv::badRows()
     QCOMPARE(result.badRows, qsizetype(bad));
     QCOMPARE(result.firstBadLine, qsizetype(firstBadLine));
     QVERIFY2(result.firstBadReason.contains(reason), qPrintable(result.firstBadReason));
+}
+
+// A file gone, or too big to be a log of readings (refused before a byte of it is read).
+void TestReadingCsv::filesThatCannotBeRead()
+{
+    QTemporaryDir dir;
+    const ReadingCsv::Result gone = ReadingCsv::readFile(dir.filePath("nie-ma.csv"));
+    QVERIFY(!gone.error.isEmpty());
+    QVERIFY(gone.log.isEmpty());
+
+    QFile huge(dir.filePath("duzy.csv"));
+    QVERIFY(huge.open(QIODevice::WriteOnly));
+    QVERIFY(huge.resize(ReadingCsv::MaxFileBytes + 1)); // a hole: no disk used
+    huge.close();
+    const ReadingCsv::Result big = ReadingCsv::readFile(huge.fileName());
+    QVERIFY2(big.error.contains("512 MB"), qPrintable(big.error));
+    QVERIFY(big.log.isEmpty());
 }
 
 void TestReadingCsv::timeWindowFitsThenScrolls()
