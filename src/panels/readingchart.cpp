@@ -261,7 +261,8 @@ void ReadingChart::redraw()
     const qint64 from = m_window.from();
     const qint64 to = m_window.to();
     const qint64 span = to - from;
-    m_timeAxis->setFormat(span >= 24 * 3600 * 1000 ? QStringLiteral("dd.MM HH:mm")
+    // Half a day or more: the first and the last label could be the same hour of two days.
+    m_timeAxis->setFormat(span >= 12 * 3600 * 1000 ? QStringLiteral("dd.MM HH:mm")
                           : span >= 3600 * 1000    ? QStringLiteral("HH:mm")
                                                    : QStringLiteral("HH:mm:ss"));
     m_timeAxis->setRange(QDateTime::fromMSecsSinceEpoch(from), QDateTime::fromMSecsSinceEpoch(to));

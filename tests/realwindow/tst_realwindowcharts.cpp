@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
@@ -273,11 +274,17 @@ void TestRealWindowCharts::dayFileOpensInAChartOfItsOwn()
     QVERIFY2(m_desk.focus(dialog), qPrintable(m_desk.lastError()));
     // The file name field holds the focus: the path typed into it, then Return.
     QVERIFY2(m_desk.type(path), qPrintable(m_desk.lastError()));
+    QElapsedTimer opening;
+    opening.start();
     QVERIFY2(m_desk.key(QStringLiteral("Return")), qPrintable(m_desk.lastError()));
     QTRY_VERIFY_WITH_TIMEOUT(!m_desk.visibleWindows(m_program.processId()).contains(dialog),
                              WaitMs);
     WId chart = 0;
     QTRY_VERIFY_WITH_TIMEOUT((chart = newWindow(before)) != 0, WaitMs);
+    // A figure, not a limit: from Return in the file dialog to the chart's window on the
+    // screen, as seen from outside (the polling adds up to a few tens of milliseconds).
+    std::printf("tst_realwindowcharts: a 24-hour file (86,400 rows) on the screen in %lld ms\n",
+                static_cast<long long>(opening.elapsed()));
     const QString title = m_desk.windowName(chart);
     QVERIFY2(title.contains(QStringLiteral("z pliku doba.csv")), qPrintable(title));
     saveShot(chart, QStringLiteral("charts-24h-file"));
@@ -305,7 +312,6 @@ void TestRealWindowCharts::detachedChartMaximised()
                                                   QStringLiteral("100%"), QStringLiteral("100%")});
     QTRY_COMPARE_WITH_TIMEOUT(m_desk.geometry(window).size(), QSize(1280, 1024), WaitMs);
     saveShot(window, QStringLiteral("charts-detached-maximised"));
-    saveShot(m_main, QStringLiteral("charts-page-while-detached"));
 }
 
 int main(int argc, char *argv[])
