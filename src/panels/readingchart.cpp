@@ -322,9 +322,13 @@ void ReadingChart::redraw()
     }
     // A label every 30 pixels at most.
     const int maxIntervals = std::max(2, int(m_chart->plotArea().height() / 30));
+    // Grid lines of the first scale shown only: two grids of different steps would be a mesh.
+    bool gridDrawn = false;
     for (int k = 0; k < ValueKinds::Count; ++k) {
         QValueAxis *axis = m_axes[std::size_t(k)];
         axis->setVisible(shown[std::size_t(k)]);
+        axis->setGridLineVisible(shown[std::size_t(k)] && !gridDrawn);
+        gridDrawn = gridDrawn || shown[std::size_t(k)];
         if (ValueKind(k) == ValueKind::State || !shown[std::size_t(k)])
             continue;
         const auto [bottom, top] = ValueKinds::scale(low[std::size_t(k)], high[std::size_t(k)]);
