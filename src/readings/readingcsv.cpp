@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QFile>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -207,6 +208,13 @@ ReadingCsv::Result ReadingCsv::read(const QByteArray &data)
         if (!parseTime(fields[0], &msecs)) {
             bad(line, QStringLiteral("„%1” nie jest czasem odczytu")
                           .arg(QString::fromUtf8(fields[0].left(40))));
+            continue;
+        }
+        // Byte 30 ends each text in the log, and no reply can hold it (the scanner splits
+        // replies at it): a row with one is no reading, and would shift the texts after it.
+        if (std::any_of(fields.begin() + 1, fields.end(),
+                        [](const QByteArray &field) { return field.contains('\x1e'); })) {
+            bad(line, QStringLiteral("bajt 30 w polu"));
             continue;
         }
         for (int i = 0; i < ReadingLog::SeriesCount; ++i)

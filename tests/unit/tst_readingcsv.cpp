@@ -119,6 +119,11 @@ void TestReadingCsv::badRows_data()
         << row.left(30) + "a\"b" + row.mid(33) << 0 << 1 << 2 << "cudzysłów w środku pola";
     QTest::newRow("empty lines are nothing")
         << "\r\n" + row + "\r\n\r\n" + row << 2 << 0 << 0 << "";
+    QTest::newRow("byte 30, which ends texts in the log") << row + row.left(30) +
+                                                                 "a\x1e"
+                                                                 "b" +
+                                                                 row.mid(31) + row
+                                                          << 2 << 1 << 3 << "bajt 30";
     QTest::newRow("NUL bytes") << QByteArray("\0\0\0\r\n", 5) + row << 1 << 1 << 2 << "pól";
 }
 
