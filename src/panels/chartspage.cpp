@@ -12,7 +12,7 @@
 
 #include <QBoxLayout>
 #include <QCheckBox>
-#include <QCloseEvent>
+#include <QEvent>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
