@@ -3,17 +3,25 @@
 // then prints the log's memory and the time of a redraw of the chart, following the newest
 // ten minutes and showing the whole day, with the default values ticked; and the day again
 // with every value failing every other reading (a flaky sensor).
+// Then the 24-hour log as a file written by "Eksport CSV...", opened again as "Otwórz CSV..."
+// opens it: the time to read it and the time of its first drawing, the whole day in view, in
+// a window of its own (one frame at 60 Hz is 16.7 ms).
 // Run: QT_QPA_PLATFORM=offscreen build/bench/bench_readings [--png DIR]
 // (--png saves each run's chart of the newest ten minutes as DIR/<run>.png, to look at)
 
 #include "panels/chartspage.h"
+#include "panels/readingchart.h"
+#include "panels/readingfilewindow.h"
+#include "readings/readingcsv.h"
 #include "readings/readinglog.h"
 
 #include <QApplication>
 #include <QChart>
 #include <QElapsedTimer>
-#include <QXYSeries>
+#include <QFile>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QXYSeries>
 
 #include <algorithm>
 #include <cstdio>
@@ -56,8 +64,8 @@ int main(int argc, char *argv[])
         int hours;
         bool flaky;
     };
-    for (const Run &run : {Run{"1 h", 1, false}, Run{"24 h", 24, false},
-                           Run{"24 h, flaky", 24, true}}) {
+    for (const Run &run :
+         {Run{"1 h", 1, false}, Run{"24 h", 24, false}, Run{"24 h, flaky", 24, true}}) {
         const int hours = run.hours;
         ReadingLog log;
         const qint64 start = 1'700'000'000'000;
@@ -97,5 +105,47 @@ int main(int argc, char *argv[])
                     medianMs(all), static_cast<long long>(points),
                     static_cast<long long>(page.chart()->series().size()));
     }
+
+    // The day as a file, opened again.
+    ReadingLog day;
+    const qint64 start = 1'700'000'000'000;
+    for (int s = 0; s < 24 * 3600; ++s)
+        day.append(start + qint64(s) * 1000, readingAt(s, false));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("day.csv"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(day.csv()) < 0)
+        return 1;
+    file.close();
+    std::printf("\n%-13s %9s %8s %12s %15s %12s\n", "file", "readings", "file MiB", "read ms",
+                "first draw ms", "redraw ms");
+    std::vector<double> reads;
+    std::vector<double> firsts;
+    std::vector<double> redraws;
+    qsizetype rows = 0;
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        ReadingCsv::Result result = ReadingCsv::readFile(path);
+        reads.push_back(double(timer.nsecsElapsed()) / 1e6);
+        rows = result.log.size();
+        ReadingFileWindow window(std::move(result.log), path, nullptr);
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        window.resize(1000, 600);
+        // Laid out as shown, then the first drawing timed on its own.
+        window.show();
+        app.processEvents();
+        timer.restart();
+        window.chart()->redraw();
+        firsts.push_back(double(timer.nsecsElapsed()) / 1e6);
+        timer.restart();
+        window.chart()->redraw();
+        redraws.push_back(double(timer.nsecsElapsed()) / 1e6);
+        if (i == 0 && !pngDir.isEmpty())
+            window.grab().save(pngDir + QStringLiteral("/24_h_file.png"));
+    }
+    std::printf("%-13s %9lld %8.1f %12.1f %15.2f %12.2f\n", "24 h file",
+                static_cast<long long>(rows), double(QFile(path).size()) / (1024.0 * 1024.0),
+                medianMs(reads), medianMs(firsts), medianMs(redraws));
     return 0;
 }

@@ -4,62 +4,24 @@
 #include "gui/handlers.h"
 #include "link/savefile.h"
 #include "panels/panelcontext.h"
+#include "panels/readingchart.h"
+#include "panels/readingfilewindow.h"
 #include "protocol/commands.h"
+#include "readings/readingcsv.h"
 #include "readings/readinglog.h"
 
 #include <QBoxLayout>
-#include <QChart>
-#include <QChartView>
 #include <QCheckBox>
-#include <QDateTime>
-#include <QDateTimeAxis>
-#include <QFile>
+#include <QEvent>
 #include <QFileDialog>
 #include <QLabel>
-#include <QLineSeries>
-#include <QListWidget>
-#include <QMouseEvent>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
-#include <QValueAxis>
-#include <QWheelEvent>
-
-#include <algorithm>
-#include <cmath>
 
 namespace {
 
-constexpr int RedrawDelayMs = 200;
 constexpr int ReadIntervalMs = 1000;
-constexpr qint64 ShortestSpanMs = 5 * 1000;
-// Line series of one value per redraw; a value broken by more gaps is drawn as points.
-constexpr int MaxLinesPerSeries = 32;
-
-// Shown at first: the supply voltage and the temperatures.
-bool shownAtFirst(int series)
-{
-    const QString label = ReadingLog::label(series);
-    return label == QLatin1String("Vin") || label == QLatin1String("PT100") ||
-           label == QLatin1String("DTH t") || label.startsWith(QLatin1String("DS"));
-}
-
-QColor colourOf(int series)
-{
-    // Evenly spread hues; neighbours in the table get clearly different colours.
-    return QColor::fromHsv((series * 137) % 360, 200, 200);
-}
-
-// A digital state holds until the next reading: draw it as steps.
-QList<QPointF> steps(const QList<QPointF> &points)
-{
-    QList<QPointF> result;
-    for (const QPointF &point : points) {
-        if (!result.isEmpty() && result.last().y() != point.y())
-            result.append(QPointF(point.x(), result.last().y()));
-        result.append(point);
-    }
-    return result;
-}
 
 } // namespace
 
@@ -67,60 +29,7 @@ ChartsPage::ChartsPage(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("Charts"));
 
-    m_seriesList = new QListWidget(this);
-    m_seriesList->setObjectName(QStringLiteral("ChartSeries"));
-    m_seriesList->setFixedWidth(150);
-    m_seriesList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    for (int series = 0; series < ReadingLog::SeriesCount; ++series) {
-        auto *item = new QListWidgetItem(ReadingLog::label(series), m_seriesList);
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-        item->setCheckState(shownAtFirst(series) ? Qt::Checked : Qt::Unchecked);
-        item->setForeground(colourOf(series));
-    }
-
-    m_chart = new QChart;
-    m_view = new QChartView(m_chart, this);
-    // The list on the left, in the lines' colours, is the legend.
-    m_chart->legend()->hide();
-    m_timeAxis = new QDateTimeAxis(m_chart);
-    m_timeAxis->setFormat(QStringLiteral("HH:mm:ss"));
-    m_timeAxis->setTickCount(6);
-    // A valid range from the start: the chart lays its axes out once, when first shown, and
-    // a time axis that had no range then keeps no room for its labels.
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    m_timeAxis->setRange(QDateTime::fromMSecsSinceEpoch(now - m_span),
-                         QDateTime::fromMSecsSinceEpoch(now));
-    m_valueAxis = new QValueAxis(m_chart);
-    m_valueAxis->setLabelFormat(QStringLiteral("%.6g"));
-    m_valueAxis->setTickCount(5);
-    // Wide labels from the start, for the same reason: the room kept for them stays.
-    m_valueAxis->setRange(-10000.5, 10000.5);
-    m_stateAxis = new QValueAxis(m_chart);
-    m_stateAxis->setRange(-0.1, 1.1);
-    m_stateAxis->setTickCount(2);
-    m_stateAxis->setLabelFormat(QStringLiteral("%d"));
-    m_chart->addAxis(m_timeAxis, Qt::AlignBottom);
-    m_chart->addAxis(m_valueAxis, Qt::AlignLeft);
-    m_chart->addAxis(m_stateAxis, Qt::AlignRight);
-    m_view->setObjectName(QStringLiteral("ChartView"));
-    // No antialiasing: a day of readings draws in a third of the time, and looks the same.
-    m_view->setMouseTracking(true);
-    m_view->viewport()->installEventFilter(this);
-
-    m_readout = new QLabel(this);
-    m_readout->setObjectName(QStringLiteral("ChartReadout"));
-    m_readout->setTextFormat(Qt::PlainText);
-
-    m_follow = new QPushButton(QStringLiteral("Śledź najnowsze"), this);
-    m_follow->setObjectName(QStringLiteral("ChartFollow"));
-    m_follow->setCheckable(true);
-    m_follow->setChecked(true);
-    auto *zoomIn = new QPushButton(QStringLiteral("Przybliż"), this);
-    zoomIn->setObjectName(QStringLiteral("ChartZoomIn"));
-    auto *zoomOut = new QPushButton(QStringLiteral("Oddal"), this);
-    zoomOut->setObjectName(QStringLiteral("ChartZoomOut"));
-    auto *all = new QPushButton(QStringLiteral("Cały zakres"), this);
-    all->setObjectName(QStringLiteral("ChartAll"));
+    m_chart = new ReadingChart(this);
     m_autoRead = new QCheckBox(QStringLiteral("Odczytuj co sekundę"), this);
     m_autoRead->setObjectName(QStringLiteral("ChartAutoRead"));
     m_readState = new QLabel(this);
@@ -130,59 +39,63 @@ ChartsPage::ChartsPage(QWidget *parent) : QWidget(parent)
     m_readState->hide();
     auto *csv = new QPushButton(QStringLiteral("Eksport CSV..."), this);
     csv->setObjectName(QStringLiteral("ChartExportCsv"));
-    auto *png = new QPushButton(QStringLiteral("Zapisz PNG..."), this);
-    png->setObjectName(QStringLiteral("ChartExportPng"));
     m_logToFile = new QPushButton(QStringLiteral("Zapisuj do pliku..."), this);
     m_logToFile->setObjectName(QStringLiteral("ChartLogToFile"));
     m_logToFile->setCheckable(true);
+    auto *open = new QPushButton(QStringLiteral("Otwórz CSV..."), this);
+    open->setObjectName(QStringLiteral("ChartOpenCsv"));
+    m_detach = new QPushButton(QStringLiteral("Otwórz w osobnym oknie"), this);
+    m_detach->setObjectName(QStringLiteral("ChartDetach"));
 
-    // Left: what to draw and what to keep; right: the chart and how much of it to show.
-    auto *left = new QVBoxLayout;
-    left->addWidget(m_seriesList, 1);
-    for (QWidget *w : std::initializer_list<QWidget *>{m_autoRead, m_readState, csv, png, m_logToFile})
-        left->addWidget(w);
-    auto *buttons = new QHBoxLayout;
-    for (QWidget *w : std::initializer_list<QWidget *>{m_follow, zoomIn, zoomOut, all})
-        buttons->addWidget(w);
-    buttons->addStretch();
-    auto *right = new QVBoxLayout;
-    right->addLayout(buttons);
-    right->addWidget(m_view, 1);
-    right->addWidget(m_readout);
-    auto *layout = new QHBoxLayout(this);
+    // Under the list: reading and keeping; the chart's own "Zapisz PNG..." among them.
+    QBoxLayout *controls = m_chart->controls();
+    controls->insertWidget(0, m_autoRead);
+    controls->insertWidget(1, m_readState);
+    controls->insertWidget(2, csv);
+    controls->addWidget(m_logToFile);
+    controls->addWidget(open);
+    m_chart->buttons()->addWidget(m_detach);
+
+    m_elsewhere = new QLabel(QStringLiteral("Wykres jest w osobnym oknie. Zamknij je, a wróci "
+                                            "tutaj."),
+                             this);
+    m_elsewhere->setObjectName(QStringLiteral("ChartElsewhere"));
+    m_elsewhere->setAlignment(Qt::AlignCenter);
+    m_elsewhere->hide();
+
+    auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
-    layout->addLayout(left);
-    layout->addLayout(right, 1);
+    layout->addWidget(m_chart);
+    layout->addWidget(m_elsewhere);
 
-    m_redrawTimer = new QTimer(this);
-    m_redrawTimer->setSingleShot(true);
-    m_redrawTimer->setInterval(RedrawDelayMs);
     m_readTimer = new QTimer(this);
     m_readTimer->setObjectName(QStringLiteral("ChartReadTimer"));
     m_readTimer->setInterval(ReadIntervalMs);
 
-    // Wired here, not in attach(): none of these talk to the controller or the window.
-    onSignal(m_redrawTimer, &QTimer::timeout, this, [this] { redraw(); });
-    onSignal(m_seriesList, &QListWidget::itemChanged, this, [this] { scheduleRedraw(); });
-    onSignal(m_follow, &QPushButton::clicked, this, [this] { followClicked(); });
-    onSignal(zoomIn, &QPushButton::clicked, this, [this] { zoom(0.5, (m_from + m_to) / 2); });
-    onSignal(zoomOut, &QPushButton::clicked, this, [this] { zoom(2.0, (m_from + m_to) / 2); });
-    onSignal(all, &QPushButton::clicked, this, [this] { showAll(); });
+    // Wired here, not in attach(): these do not talk to the controller or the window.
+    onSignal(m_detach, &QPushButton::clicked, this, [this] { detachClicked(); });
+    // The file dialogs and error boxes of the chart's own buttons come over the window the
+    // chart is in: the main window, or the chart's own window.
+    onSignal(open, &QPushButton::clicked, m_chart, [this] { openCsvClicked(); });
 }
 
 ChartsPage::~ChartsPage() = default;
+
+QChart *ChartsPage::chart() const
+{
+    return m_chart->chart();
+}
 
 void ChartsPage::attach(PanelContext *context, const ReadingLog *log)
 {
     m_context = context;
     m_log = log;
+    m_chart->setLog(log);
     onSignal(m_autoRead, &QCheckBox::toggled, this, [this](bool on) { autoReadToggled(on); });
     onSignal(m_readTimer, &QTimer::timeout, this, [this] { refreshTick(); });
     onSignal(findChild<QPushButton *>(QStringLiteral("ChartExportCsv")), &QPushButton::clicked,
-             this, [this] { exportCsvClicked(); });
-    onSignal(findChild<QPushButton *>(QStringLiteral("ChartExportPng")), &QPushButton::clicked,
-             this, [this] { exportPngClicked(); });
-    onSignal(m_logToFile, &QPushButton::clicked, this, [this] { logToFileClicked(); });
+             m_chart, [this] { exportCsvClicked(); });
+    onSignal(m_logToFile, &QPushButton::clicked, m_chart, [this] { logToFileClicked(); });
 }
 
 void ChartsPage::readingAdded()
@@ -198,160 +111,89 @@ void ChartsPage::readingAdded()
                                      .arg(m_logFile.path(), why));
         }
     }
-    scheduleRedraw();
-}
-
-void ChartsPage::scheduleRedraw()
-{
-    if (!m_redrawTimer->isActive())
-        m_redrawTimer->start();
-}
-
-void ChartsPage::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    redraw();
+    m_chart->dataChanged();
 }
 
 void ChartsPage::redraw()
 {
-    m_redrawTimer->stop();
-    // A hidden page is drawn when it is shown (showEvent): readings arriving all day on
-    // another page cost no drawing.
-    if (!isVisible())
-        return;
-    m_chart->removeAllSeries();
-    if (!m_log || m_log->isEmpty()) {
-        const qint64 now = QDateTime::currentMSecsSinceEpoch();
-        m_timeAxis->setRange(QDateTime::fromMSecsSinceEpoch(now - m_span),
-                             QDateTime::fromMSecsSinceEpoch(now));
-        return;
-    }
-    if (m_follow->isChecked()) {
-        // The newest reading at the right edge; a session shorter than the span starts at
-        // the left, so the lines grow across the chart.
-        const qint64 newest = m_log->time(m_log->size() - 1) + 1;
-        m_from = std::max(newest - m_span, m_log->time(0) - 1000);
-        m_to = m_from + m_span;
-    }
-    m_timeAxis->setRange(QDateTime::fromMSecsSinceEpoch(m_from),
-                         QDateTime::fromMSecsSinceEpoch(m_to));
-    const int buckets = std::max(1, int(m_chart->plotArea().width()));
-    double low = qInf();
-    double high = -qInf();
-    for (int series = 0; series < ReadingLog::SeriesCount; ++series) {
-        if (m_seriesList->item(series)->checkState() != Qt::Checked)
-            continue;
-        const bool digital = ReadingLog::isDigital(series);
-        QAbstractAxis *valueAxis = digital ? m_stateAxis : m_valueAxis;
-        // Lone readings between gaps (a sensor that fails every other read) are points of one
-        // series, not a line series each: a redraw makes a bounded number of series.
-        // Gaps so dense that the lines would be a few pixels each are drawn as points alone.
-        QList<QPointF> lone;
-        const QList<QList<QPointF>> segments = m_log->segments(series, m_from, m_to, buckets);
-        const bool dotted = segments.size() > MaxLinesPerSeries;
-        for (const QList<QPointF> &segment : segments) {
-            if (!digital) {
-                for (const QPointF &point : segment) {
-                    low = std::min(low, point.y());
-                    high = std::max(high, point.y());
-                }
-            }
-            if (segment.size() == 1 || dotted) {
-                lone += segment;
-                continue;
-            }
-            auto *line = new QLineSeries;
-            line->setName(ReadingLog::label(series));
-            line->setColor(colourOf(series));
-            line->replace(digital ? steps(segment) : segment);
-            m_chart->addSeries(line);
-            line->attachAxis(m_timeAxis);
-            line->attachAxis(valueAxis);
-        }
-        if (!lone.isEmpty()) {
-            // A line series with its points shown and no line: Qt Charts paints those points
-            // itself, where a scatter series would make a graphics item of every one.
-            auto *points = new QLineSeries;
-            points->setName(ReadingLog::label(series));
-            QPen pen(colourOf(series));
-            pen.setStyle(Qt::NoPen);
-            points->setPen(pen);
-            points->setPointsVisible(true);
-            points->setMarkerSize(5);
-            points->replace(lone);
-            m_chart->addSeries(points);
-            points->attachAxis(m_timeAxis);
-            points->attachAxis(valueAxis);
-        }
-    }
-    if (low > high) {
-        low = 0;
-        high = 1;
-    }
-    const double pad = std::max((high - low) * 0.05, 0.5);
-    m_valueAxis->setRange(low - pad, high + pad);
+    m_chart->redraw();
 }
 
-void ChartsPage::followClicked()
+void ChartsPage::detachClicked()
 {
-    if (m_follow->isChecked())
-        redraw();
+    if (m_detached)
+        return;
+    // The same chart, moved: what is ticked, the zoom and the following come with it.
+    m_detached = new QWidget(this, Qt::Window);
+    m_detached->setObjectName(QStringLiteral("ChartWindow"));
+    m_detached->setWindowTitle(QStringLiteral("Wykresy"));
+    m_detached->installEventFilter(this);
+    auto *layout = new QVBoxLayout(m_detached);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(m_chart);
+    m_detach->hide();
+    m_elsewhere->show();
+    m_detached->resize(1000, 600);
+    m_detached->show();
+    m_detached->activateWindow();
 }
 
-void ChartsPage::zoom(double factor, qint64 around)
+void ChartsPage::bringBack()
 {
-    if (m_to <= m_from)
+    if (!m_detached)
         return;
-    m_follow->setChecked(false);
-    const qint64 span = std::max<qint64>(ShortestSpanMs, qint64(double(m_to - m_from) * factor));
-    const double share = double(around - m_from) / double(m_to - m_from);
-    m_from = around - qint64(share * double(span));
-    m_to = m_from + span;
-    m_span = span;
-    redraw();
-}
-
-void ChartsPage::showAll()
-{
-    if (!m_log || m_log->isEmpty())
-        return;
-    m_follow->setChecked(false);
-    m_from = m_log->time(0);
-    m_to = std::max(m_log->time(m_log->size() - 1), m_from + ShortestSpanMs) + 1;
-    redraw();
+    QWidget *window = m_detached;
+    m_detached = nullptr;
+    m_chart->setParent(this);
+    static_cast<QBoxLayout *>(layout())->insertWidget(0, m_chart);
+    m_elsewhere->hide();
+    m_detach->show();
+    m_chart->show();
+    window->deleteLater();
 }
 
 bool ChartsPage::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_view->viewport()) {
-        if (event->type() == QEvent::MouseMove) {
-            showValuesAt(static_cast<QMouseEvent *>(event)->position().toPoint());
-        } else if (event->type() == QEvent::Wheel) {
-            const auto *wheel = static_cast<QWheelEvent *>(event);
-            const QPointF value = m_chart->mapToValue(wheel->position());
-            zoom(wheel->angleDelta().y() > 0 ? 0.8 : 1.25, qint64(value.x()));
-            return true;
-        }
-    }
+    if (watched == m_detached && event->type() == QEvent::Close)
+        bringBack();
     return QWidget::eventFilter(watched, event);
 }
 
-void ChartsPage::showValuesAt(const QPoint &viewPosition)
+void ChartsPage::openCsvClicked()
 {
-    if (!m_log || m_log->isEmpty())
+    const QString path = QFileDialog::getOpenFileName(
+        m_chart, QString(), QString(), QStringLiteral("CSV (*.csv);;Wszystkie pliki (*)"));
+    if (path.isEmpty())
         return;
-    const auto at = qint64(m_chart->mapToValue(viewPosition).x());
-    qsizetype reading = std::min(m_log->lowerBound(at), m_log->size() - 1);
-    if (reading > 0 && at - m_log->time(reading - 1) < m_log->time(reading) - at)
-        --reading;
-    QStringList parts{
-        QDateTime::fromMSecsSinceEpoch(m_log->time(reading)).toString(QStringLiteral("HH:mm:ss"))};
-    for (int series = 0; series < ReadingLog::SeriesCount; ++series)
-        if (m_seriesList->item(series)->checkState() == Qt::Checked)
-            parts.append(ReadingLog::label(series) + QStringLiteral(": ") +
-                         m_log->text(reading, series));
-    m_readout->setText(parts.join(QStringLiteral("   ")));
+    ReadingCsv::Result file = ReadingCsv::readFile(path);
+    if (!file.error.isEmpty())
+        throw OperationError(tr("Nie można otworzyć pliku %1: %2.").arg(path, file.error));
+    if (file.log.isEmpty()) {
+        if (file.badRows > 0)
+            throw OperationError(tr("Plik %1 nie zawiera żadnego poprawnego odczytu: wiersz %2 "
+                                    "jest błędny (%3).")
+                                     .arg(path)
+                                     .arg(file.firstBadLine)
+                                     .arg(file.firstBadReason));
+        throw OperationError(tr("Plik %1 nie zawiera żadnego odczytu.").arg(path));
+    }
+    const qsizetype good = file.log.size();
+    auto *window = new ReadingFileWindow(std::move(file.log), path, this->window());
+    window->show();
+    window->activateWindow();
+    if (file.badRows > 0) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Wykres z pliku"),
+                        tr("W pliku %1 %2 wierszy nie jest odczytami i pominięto je; pierwszy "
+                           "z nich to wiersz %3 (%4). Wykres pokazuje pozostałe odczyty: %5.")
+                            .arg(path)
+                            .arg(file.badRows)
+                            .arg(file.firstBadLine)
+                            .arg(file.firstBadReason)
+                            .arg(good),
+                        QMessageBox::Ok, window);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+    }
 }
 
 void ChartsPage::autoReadToggled(bool on)
@@ -378,9 +220,10 @@ void ChartsPage::showReadState(const QString &why)
 
 void ChartsPage::refreshTick()
 {
-    // Only while this page is shown and no question is waiting, as the Control panel's
-    // auto-refresh does on its own page; and only on an open line that nobody else holds,
-    // so that a closed port never puts a question on the screen every second.
+    // Only while the chart is on the screen (this page shown, or the chart in its own window)
+    // and no question is waiting, as the Control panel's auto-refresh does on its own page;
+    // and only on an open line that nobody else holds, so that a closed port never puts a
+    // question on the screen every second.
     if (!m_context->isPortOpen()) {
         showReadState(QStringLiteral("Odczyt czeka: port jest zamknięty. Otwórz port, a "
                                      "odczyty ruszą same."));
@@ -391,7 +234,9 @@ void ChartsPage::refreshTick()
         return;
     }
     showReadState(QString());
-    if (m_context->activePageIndex() != int(PageIndex::Charts) || m_context->isAskingToConnect())
+    const bool onScreen = m_detached ? m_detached->isVisible()
+                                     : m_context->activePageIndex() == int(PageIndex::Charts);
+    if (!onScreen || m_context->isAskingToConnect())
         return;
     m_context->sendGuarded(Commands::readInputs());
 }
@@ -399,23 +244,12 @@ void ChartsPage::refreshTick()
 void ChartsPage::exportCsvClicked()
 {
     const QString path = QFileDialog::getSaveFileName(
-        this, QString(), QString(), QStringLiteral("CSV (*.csv);;Wszystkie pliki (*)"));
+        m_chart, QString(), QString(), QStringLiteral("CSV (*.csv);;Wszystkie pliki (*)"));
     if (path.isEmpty())
         return;
     QString error;
     if (!SaveFile::write(m_log->csv(), path, &error))
         throw OperationError(tr("Nie można zapisać pliku %1: %2").arg(path, error));
-}
-
-void ChartsPage::exportPngClicked()
-{
-    const QString path = QFileDialog::getSaveFileName(
-        this, QString(), QString(), QStringLiteral("PNG (*.png);;Wszystkie pliki (*)"));
-    if (path.isEmpty())
-        return;
-    redraw();
-    if (!m_view->grab().save(path, "PNG"))
-        throw OperationError(tr("Nie można zapisać pliku %1.").arg(path));
 }
 
 void ChartsPage::logToFileClicked()
@@ -426,7 +260,7 @@ void ChartsPage::logToFileClicked()
     }
     m_logToFile->setChecked(false); // until a file is open
     const QString path = QFileDialog::getSaveFileName(
-        this, QString(), QString(), QStringLiteral("CSV (*.csv);;Wszystkie pliki (*)"), nullptr,
+        m_chart, QString(), QString(), QStringLiteral("CSV (*.csv);;Wszystkie pliki (*)"), nullptr,
         QFileDialog::DontConfirmOverwrite);
     if (path.isEmpty())
         return;

@@ -4,6 +4,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <charconv>
 #include <limits>
 
 namespace {
@@ -20,6 +21,13 @@ QByteArray csvField(const QByteArray &text)
     return '"' + quoted + '"';
 }
 
+// A number beyond a float's range would stretch the chart's scale to infinity: a gap instead.
+float asFloat(double value)
+{
+    const auto single = float(value);
+    return std::isfinite(single) ? single : std::numeric_limits<float>::quiet_NaN();
+}
+
 } // namespace
 
 QString ReadingLog::label(int series)
@@ -34,6 +42,33 @@ bool ReadingLog::isDigital(int series)
 
 float ReadingLog::number(const QString &text)
 {
+    // Most texts are plain decimals ("1203", "-21.50"): read those directly, which gives the
+    // same number as the locale below at a fraction of the cost (a day's file opens in a
+    // fraction of the time).
+    if (!text.isEmpty() && text.size() < 32) {
+        char plainText[32];
+        qsizetype length = 0;
+        bool plainDecimal = true;
+        bool point = false;
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u >= '0' && u <= '9') {
+            } else if (u == '-' && length == 0) {
+            } else if (u == '.' && !point && length > 0 && plainText[length - 1] != '-') {
+                point = true;
+            } else {
+                plainDecimal = false;
+                break;
+            }
+            plainText[length++] = char(u);
+        }
+        if (plainDecimal && plainText[length - 1] != '-' && plainText[length - 1] != '.') {
+            double value = 0;
+            const auto [end, error] = std::from_chars(plainText, plainText + length, value);
+            if (error == std::errc() && end == plainText + length)
+                return asFloat(value);
+        }
+    }
     // "1,250" is no number: a thousands separator would read it as 1250, a decimal comma as
     // 1.25, and the controller writes neither.
     static const QLocale plain = [] {
@@ -43,7 +78,7 @@ float ReadingLog::number(const QString &text)
     }();
     bool ok = false;
     const double value = plain.toDouble(text.trimmed(), &ok);
-    return ok && std::isfinite(value) ? float(value) : std::numeric_limits<float>::quiet_NaN();
+    return ok ? asFloat(value) : std::numeric_limits<float>::quiet_NaN();
 }
 
 void ReadingLog::append(qint64 msecs, const InputReading::Outcome &reading)
@@ -136,25 +171,34 @@ QList<QList<QPointF>> ReadingLog::segments(int series, qint64 from, qint64 to, i
             result.append(current);
         current.clear();
     };
-    const double span = double(to - from);
+    const qint64 span = to - from;
+    const float *values = m_values.data() + series;
     qsizetype i = first;
     while (i < last) {
         // One bucket: the readings whose time falls in the same slice. Its lowest and highest
         // numbers are its points; a bucket with no number at all is a gap and ends the
         // segment. A gap among numbers within one bucket is narrower than a pixel: leaving it
         // out keeps a flaky sensor (a number every other reading) to two points a bucket
-        // instead of a segment per reading.
-        const auto bucket = qint64(double(time(i) - from) * buckets / span);
+        // instead of a segment per reading. Reading i is in bucket b while
+        // (time - from) * buckets < (b + 1) * span, in whole numbers.
+        const qint64 bucket = (time(i) - from) * buckets / span;
+        const qint64 limit = (bucket + 1) * span;
         qsizetype lowest = -1;
         qsizetype highest = -1;
-        for (; i < last && qint64(double(time(i) - from) * buckets / span) == bucket; ++i) {
-            const float v = value(i, series);
+        float low = 0;
+        float high = 0;
+        for (; i < last && (m_times[std::size_t(i)] - from) * buckets < limit; ++i) {
+            const float v = values[std::size_t(i) * SeriesCount];
             if (std::isnan(v))
                 continue;
-            if (lowest < 0 || v < value(lowest, series))
+            if (lowest < 0 || v < low) {
                 lowest = i;
-            if (highest < 0 || v > value(highest, series))
+                low = v;
+            }
+            if (highest < 0 || v > high) {
                 highest = i;
+                high = v;
+            }
         }
         if (lowest < 0) {
             endSegment();

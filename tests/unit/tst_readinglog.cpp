@@ -60,6 +60,17 @@ void TestReadingLog::numbers_data()
     QTest::newRow("decimal comma is not a number") << "21,5" << gap;
     QTest::newRow("thousands separator is not a number") << "1,250" << gap;
     QTest::newRow("infinity is not a reading") << "inf" << gap;
+    // Near the edges of a plain decimal: read as the locale reads them.
+    QTest::newRow("a dash alone") << "-" << gap;
+    QTest::newRow("a point alone") << "." << gap;
+    QTest::newRow("two points") << "1.2.3" << gap;
+    QTest::newRow("a dash inside") << "12-3" << gap;
+    QTest::newRow("leading zeros") << "007" << 7.0;
+    QTest::newRow("negative zero") << "-0" << 0.0;
+    QTest::newRow("a point at the end") << "5." << 5.0;
+    QTest::newRow("a point at the start") << ".5" << 0.5;
+    QTest::newRow("an exponent") << "1e3" << 1000.0;
+    QTest::newRow("too big for a float") << "1" + QString(50, '0') << gap;
 }
 
 void TestReadingLog::numbers()

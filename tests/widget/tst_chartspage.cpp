@@ -1,6 +1,8 @@
 #include "app/tformprogram.h"
 #include "modalanswerer.h"
 #include "panels/chartspage.h"
+#include "panels/readingchart.h"
+#include "panels/readingfilewindow.h"
 #include "person.h"
 #include "pseudoterminal.h"
 #include "readings/readinglog.h"
@@ -9,11 +11,11 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QDateTimeAxis>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineSeries>
-#include <QXYSeries>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
@@ -22,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
+#include <QXYSeries>
 
 // The "Wykresy" page in the real window: input readings that arrive over a pseudo-terminal
 // become points of the chart, gaps stay gaps, the page changes nothing of the page requests,
@@ -41,6 +45,12 @@ private slots:
     void hiddenPageIsNotRedrawn();
     void closedPortAsksOnceThenWaits();
     void csvExportAndRunningLog();
+    void shortSessionFillsTheWidth();
+    void longSessionScrolls();
+    void temperaturesAndSupplyAreBothReadable();
+    void detachAndReturn();
+    void openCsv_data();
+    void openCsv();
     void runningLogWhoseFolderWasRemovedStops();
 
 private:
@@ -49,6 +59,8 @@ private:
         return m_desk->child<T>(name);
     }
     void receiveReading(const QList<QByteArray> &items);
+    // Ticks or unticks a value in the list: a click on it, then Space.
+    void tick(const QString &label);
     // Points of the value's line(s), in order, gaps between segments marked by a NaN point.
     QList<QPointF> drawn(const QString &label) const;
     void expectOnTheLine(const QByteArray &expected) { m_desk->expectOnTheLine(expected); }
@@ -107,7 +119,7 @@ QList<QPointF> TestChartsPage::drawn(const QString &label) const
     QList<QPointF> points;
     for (QAbstractSeries *series : page->chart()->series()) {
         auto *line = qobject_cast<QXYSeries *>(series);
-        if (!line || line->name() != label)
+        if (!line || line->name() != label || line->count() == 0)
             continue;
         if (!points.isEmpty())
             points.append(QPointF(qQNaN(), qQNaN()));
@@ -119,24 +131,41 @@ QList<QPointF> TestChartsPage::drawn(const QString &label) const
 void TestChartsPage::readingsBecomePoints()
 {
     Person::clickTab(child<QTabWidget>("PageControl"), int(PageIndex::Charts));
-    receiveReading(items(29));
-    receiveReading(items(29, "2"));
-    QCOMPARE(m_window->readings().text(1, 5), "2105");
-    const QList<QPointF> vin = drawn("Vin");
-    QCOMPARE(vin.size(), 2);
-    QCOMPARE(vin[0].y(), 105.0);
-    QCOMPARE(vin[1].y(), 2105.0);
-    QCOMPARE(vin[0].x(), double(m_window->readings().time(0)));
-    // Shown at first: the supply voltage and the temperatures; not the ADC values.
+    QList<QByteArray> first = items(29);
+    first[13] = "--"; // DS2 is not fitted
+    receiveReading(first);
+    QList<QByteArray> second = items(29, "2");
+    second[13] = "--";
+    receiveReading(second);
+    QCOMPARE(m_window->readings().text(1, 6), "2106");
+    const QList<QPointF> pt100 = drawn("PT100");
+    QCOMPARE(pt100.size(), 2);
+    QCOMPARE(pt100[0].y(), 106.0);
+    QCOMPARE(pt100[1].y(), 2106.0);
+    QCOMPARE(pt100[0].x(), double(m_window->readings().time(0)));
+    // Ticked at first: the temperatures that report numbers; not DS2, which has none, nor the
+    // supply voltage or the ADC values.
     QVERIFY(!drawn("DS8").isEmpty());
+    auto *list = child<QListWidget>("ChartSeries");
+    QCOMPARE(list->item(13)->checkState(), Qt::Unchecked);
+    QVERIFY(drawn("Vin").isEmpty());
     QVERIFY(drawn("Vin (ADC)").isEmpty());
     // A value ticked in the list is drawn too.
-    auto *list = child<QListWidget>("ChartSeries");
-    const QModelIndex adc = list->model()->index(0, 0);
-    Person::clickItem(list, adc);
-    Person::key(Qt::Key_Space);
+    tick("Vin (ADC)");
     QCOMPARE(list->item(0)->checkState(), Qt::Checked);
     QCOMPARE(drawn("Vin (ADC)").size(), 2);
+}
+
+void TestChartsPage::tick(const QString &label)
+{
+    Person::clickTab(child<QTabWidget>("PageControl"), int(PageIndex::Charts));
+    auto *list = child<QListWidget>("ChartSeries");
+    const QList<QListWidgetItem *> found = list->findItems(label, Qt::MatchExactly);
+    QVERIFY(found.size() == 1);
+    const Qt::CheckState before = found[0]->checkState();
+    Person::clickItem(list, list->indexFromItem(found[0]));
+    Person::key(Qt::Key_Space);
+    QVERIFY(found[0]->checkState() != before);
 }
 
 void TestChartsPage::gapsDoNotShiftOtherSeries()
@@ -147,6 +176,7 @@ void TestChartsPage::gapsDoNotShiftOtherSeries()
     receiveReading(withGap);
     receiveReading(items(29, "3"));
     receiveReading(items(7)); // a short reading: Vin and PT100 only, the rest are gaps
+    tick("Vin");
     const ReadingLog &log = m_window->readings();
     QVERIFY(qIsNaN(log.value(1, 5)));
     QCOMPARE(log.value(1, 6), 106.0f); // PT100 of the same reading keeps its place
@@ -175,6 +205,7 @@ void TestChartsPage::pointerShowsTheValuesAtItsTime()
     QList<QByteArray> first = items(29);
     first[6] = "21.50";
     receiveReading(first);
+    tick("Vin");
     auto *page = child<ChartsPage>("Charts");
     page->redraw();
     auto *view = child<QChartView>("ChartView");
@@ -226,9 +257,31 @@ void TestChartsPage::hiddenPageIsNotRedrawn()
     auto *page = child<ChartsPage>("Charts");
     page->redraw();
     QVERIFY(page->chart()->series().isEmpty());
+    QCOMPARE(page->readingChart()->redrawCount(), 0);
     // Shown, it is drawn at once.
     Person::clickTab(child<QTabWidget>("PageControl"), int(PageIndex::Charts));
     QTRY_VERIFY(!page->chart()->series().isEmpty());
+
+    // Shown, a burst of readings costs one redraw at most for each, and the lines are the
+    // same series with new points, not new series.
+    auto *pending = page->findChild<QTimer *>(QStringLiteral("ChartRedrawTimer"));
+    QVERIFY(pending);
+    QTRY_VERIFY(!pending->isActive()); // the redraw that the first showing's resize asked for
+    const QList<QAbstractSeries *> lines = page->chart()->series();
+    const int before = page->readingChart()->redrawCount();
+    for (int i = 0; i < 5; ++i)
+        receiveReading(items(29, QByteArray::number(3 + i)));
+    QTRY_VERIFY(page->readingChart()->redrawCount() > before && !pending->isActive());
+    QVERIFY(page->readingChart()->redrawCount() - before <= 5);
+    QCOMPARE(page->chart()->series(), lines);
+    QCOMPARE(drawn("PT100").last().y(), 7106.0);
+
+    // Hidden again, readings cost nothing until it is shown.
+    Person::clickTab(child<QTabWidget>("PageControl"), int(PageIndex::Console));
+    const int hidden = page->readingChart()->redrawCount();
+    receiveReading(items(29, "9"));
+    QVERIFY(!pending->isActive());
+    QCOMPARE(page->readingChart()->redrawCount(), hidden);
 }
 
 void TestChartsPage::closedPortAsksOnceThenWaits()
@@ -308,6 +361,290 @@ void TestChartsPage::runningLogWhoseFolderWasRemovedStops()
     // Readings go on into the chart, and nothing more is asked.
     receiveReading(items(29, "3"));
     QCOMPARE(m_window->readings().size(), 3);
+}
+
+namespace {
+
+// Where a series' points are drawn, in the chart's coordinates.
+QList<QPointF> positions(QChart *chart, QXYSeries *series)
+{
+    QList<QPointF> result;
+    for (const QPointF &point : series->points())
+        result.append(chart->mapToPosition(point, series));
+    return result;
+}
+
+// The drawn series of a value, the first one with points.
+QXYSeries *drawnSeries(QChart *chart, const QString &label)
+{
+    for (QAbstractSeries *series : chart->series()) {
+        auto *line = qobject_cast<QXYSeries *>(series);
+        if (line && line->name() == label && line->count() > 0)
+            return line;
+    }
+    return nullptr;
+}
+
+ReadingLog minutesOfReadings(int minutes)
+{
+    ReadingLog log;
+    const qint64 start = 1'700'000'000'000;
+    for (int s = 0; s < minutes * 60; ++s) {
+        InputReading::Outcome reading;
+        for (int i = 0; i < ReadingLog::SeriesCount; ++i)
+            reading.cellTexts[std::size_t(i)] = QString::number(20 + (s + i) % 7);
+        log.append(start + qint64(s) * 1000, reading);
+    }
+    return log;
+}
+
+} // namespace
+
+// A session shorter than the chart's ten minutes runs from its first reading at the left
+// edge to its newest at the right edge (the axis a minute long at least), not squeezed into
+// the first few pixels of a ten-minute axis.
+void TestChartsPage::shortSessionFillsTheWidth()
+{
+    Person::clickTab(child<QTabWidget>("PageControl"), int(PageIndex::Charts));
+    receiveReading(items(29));
+    receiveReading(items(29, "2"));
+    auto *page = child<ChartsPage>("Charts");
+    page->redraw();
+    QXYSeries *pt100 = drawnSeries(page->chart(), "PT100");
+    QVERIFY(pt100);
+    const QRectF plot = page->chart()->plotArea();
+    QVERIFY(qAbs(positions(page->chart(), pt100).first().x() - plot.left()) < 2);
+
+    // Five minutes of readings fill the width from edge to edge.
+    const ReadingLog log = minutesOfReadings(5);
+    ReadingChart chart;
+    chart.resize(800, 400);
+    chart.setLog(&log);
+    chart.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&chart));
+    chart.redraw();
+    const QRectF area = chart.chart()->plotArea();
+    const QList<QPointF> drawn = positions(chart.chart(), drawnSeries(chart.chart(), "DS1"));
+    QVERIFY2(qAbs(drawn.first().x() - area.left()) < 2,
+             qPrintable(QString::number(drawn.first().x())));
+    QVERIFY2(qAbs(drawn.last().x() - area.right()) < 2,
+             qPrintable(QString::number(drawn.last().x())));
+}
+
+// Longer than the span, the newest ten minutes are shown, the newest reading at the right.
+void TestChartsPage::longSessionScrolls()
+{
+    const ReadingLog log = minutesOfReadings(15);
+    ReadingChart chart;
+    chart.resize(800, 400);
+    chart.setLog(&log);
+    chart.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&chart));
+    chart.redraw();
+    const QRectF area = chart.chart()->plotArea();
+    QXYSeries *ds1 = drawnSeries(chart.chart(), "DS1");
+    const QList<QPointF> drawn = positions(chart.chart(), ds1);
+    QVERIFY(qAbs(drawn.last().x() - area.right()) < 2);
+    QCOMPARE(ds1->points().last().x(), double(log.time(log.size() - 1)));
+    const double firstShown = ds1->points().first().x();
+    QVERIFY(qAbs(firstShown - double(log.time(log.size() - 1) - 10 * 60 * 1000)) <= 1000);
+}
+
+// The temperatures (about 20) and the supply voltage (about 1,200) ticked together: each on a
+// scale of its own, each line spans most of the plot's height; a digital input stays steps.
+void TestChartsPage::temperaturesAndSupplyAreBothReadable()
+{
+    Person::clickTab(child<QTabWidget>("PageControl"), int(PageIndex::Charts));
+    for (int i = 0; i < 6; ++i) {
+        QList<QByteArray> reading = items(29);
+        reading[5] = QByteArray::number(1190 + i * 8); // Vin
+        for (int t : {6, 10, 12, 13, 14, 15, 16, 17, 18, 19})
+            reading[t] = QByteArray::number(20.0 + i * 1.2 + t * 0.01, 'f', 2);
+        reading[11] = QByteArray::number(40 + i); // DTH w
+        reading[20] = i % 2 ? "1" : "0";          // INP1D
+        receiveReading(reading);
+    }
+    tick("Vin");
+    tick("INP1D");
+    auto *page = child<ChartsPage>("Charts");
+    page->redraw();
+    QChart *chart = page->chart();
+    const double height = chart->plotArea().height();
+    for (const char *label : {"Vin", "PT100", "DTH t", "DS1", "DS8"}) {
+        QXYSeries *series = drawnSeries(chart, label);
+        QVERIFY2(series, label);
+        double top = qInf(), bottom = -qInf();
+        for (const QPointF &at : positions(chart, series)) {
+            QVERIFY2(chart->plotArea().adjusted(0, -1, 0, 1).contains(at), label);
+            top = std::min(top, at.y());
+            bottom = std::max(bottom, at.y());
+        }
+        QVERIFY2(
+            (bottom - top) / height > 0.6,
+            qPrintable(
+                QStringLiteral("%1 spans %2 of %3 px").arg(label).arg(bottom - top).arg(height)));
+    }
+    // A scale for each kind that is ticked, and none for the others.
+    QStringList scales;
+    for (QAbstractAxis *axis : chart->axes(Qt::Vertical))
+        if (axis->isVisible())
+            scales << axis->titleText();
+    scales.sort();
+    QCOMPARE(scales, QStringList({"Stan", "Temperatura", "Vin"}));
+    // The input's steps: every change of state is a vertical edge.
+    const QList<QPointF> inp = drawn("INP1D");
+    QVERIFY(inp.size() >= 3);
+    for (qsizetype i = 1; i < inp.size(); ++i)
+        QVERIFY(inp[i].x() == inp[i - 1].x() || inp[i].y() == inp[i - 1].y());
+}
+
+// "Otwórz w osobnym oknie" moves the same chart into a resizable window, with what is ticked,
+// the zoom and the following; it goes on drawing the readings; closing it brings it back.
+void TestChartsPage::detachAndReturn()
+{
+    Person::clickTab(child<QTabWidget>("PageControl"), int(PageIndex::Charts));
+    receiveReading(items(29));
+    tick("DS1"); // off
+    Person::click(child("ChartZoomOut"));
+    auto *follow = child<QPushButton>("ChartFollow");
+    QVERIFY(!follow->isChecked());
+    auto *page = child<ChartsPage>("Charts");
+    auto *time = qobject_cast<QDateTimeAxis *>(page->chart()->axes(Qt::Horizontal).first());
+    const QDateTime from = time->min(), to = time->max();
+    const QSize mainSize = m_window->size();
+
+    Person::click(child("ChartDetach"));
+    QWidget *window = page->detachedWindow();
+    QVERIFY(window && window->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    auto *view = child<QChartView>("ChartView");
+    QCOMPARE(view->window(), window);
+    QVERIFY(window->minimumSize() != window->maximumSize()); // resizable
+    QVERIFY(child("ChartElsewhere")->isVisible());
+    QCOMPARE(m_window->size(), mainSize);
+    QCOMPARE(m_window->minimumSize(), m_window->maximumSize());
+    QVERIFY(!follow->isChecked());
+    QCOMPARE(time->min(), from);
+    QCOMPARE(time->max(), to);
+
+    // A bigger window, the same chart, and a new reading drawn in it while the main window
+    // shows another page.
+    window->resize(1200, 800);
+    Person::clickTab(child<QTabWidget>("PageControl"), int(PageIndex::Console));
+    receiveReading(items(29, "5"));
+    QTRY_COMPARE(drawn("PT100").value(1).y(), 5106.0);
+    QVERIFY(drawn("DS1").isEmpty());
+    QVERIFY(page->chart()->plotArea().width() > 900);
+
+    // Closed as its title bar's close button closes it: the chart is back on the page, as
+    // it was.
+    window->windowHandle()->close();
+    QTRY_VERIFY(!page->detachedWindow());
+    Person::clickTab(child<QTabWidget>("PageControl"), int(PageIndex::Charts));
+    QCOMPARE(view->window(), m_window);
+    QVERIFY(view->isVisible());
+    QVERIFY(!child("ChartElsewhere")->isVisible());
+    QVERIFY(child("ChartDetach")->isVisible());
+    QVERIFY(!follow->isChecked());
+    QCOMPARE(child<QListWidget>("ChartSeries")->item(12)->checkState(), Qt::Unchecked);
+    QCOMPARE(drawn("PT100").value(1).y(), 5106.0);
+}
+
+void TestChartsPage::openCsv_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("deletedAfterTheDialog");
+    QTest::addColumn<int>("shown"); // readings in the file's chart; -1: no chart
+    QTest::addColumn<QStringList>("message");
+
+    ReadingLog log;
+    InputReading::Outcome reading;
+    for (int i = 0; i < ReadingLog::SeriesCount; ++i)
+        reading.cellTexts[std::size_t(i)] = QString::number(20 + i);
+    reading.cellTexts[0] = QStringLiteral("a,\"b\"\nc"); // quoted, with a line break
+    for (int s = 0; s < 3; ++s)
+        log.append(1'700'000'000'000 + s * 1000, reading);
+    const QByteArray header = ReadingLog::csvHeader();
+    const QByteArray good = log.csv();
+    const QByteArray row = log.csvRow(0); // two lines: the quoted text holds a line break
+
+    QTest::newRow("good") << good << false << 3 << QStringList();
+    QTest::newRow("broken rows: the first bad one is named, the good ones shown")
+        << header + row + "to nie jest odczyt\r\n" + row + "1,2,3\r\n"
+        << false << 2 << QStringList({"wiersz 4", "2 wierszy", "pozostałe odczyty: 2"});
+    QTest::newRow("a time that is not one")
+        << header + "2026-13-45T99:00:00.000+01:00" + row.mid(29) << false << -1
+        << QStringList({"wiersz 2", "nie jest czasem"});
+    QTest::newRow("a line too long to be a reading")
+        << header + QByteArray(1024 * 1024, 'x') + "\r\n" + row << false << 1
+        << QStringList({"wiersz 2", "za długi"});
+    QTest::newRow("foreign CSV") << QByteArray("Data,Temperatura\r\n2026-12-18,21.5\r\n") << false
+                                 << -1 << QStringList({"wiersz 1", "nagłówkiem"});
+    QTest::newRow("empty") << QByteArray() << false << -1 << QStringList({"pusty"});
+    QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe", 18) << false
+                            << -1 << QStringList({"wiersz 1"});
+    QTest::newRow("header alone") << header << false << -1 << QStringList({"żadnego odczytu"});
+    QTest::newRow("deleted after the dialog")
+        << good << true << -1 << QStringList({"Nie można otworzyć pliku"});
+}
+
+// "Otwórz CSV..." reads back a file the page wrote and shows it in a chart of its own that
+// reads and sends nothing; anything else gets a message naming the first bad line.
+void TestChartsPage::openCsv()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, deletedAfterTheDialog);
+    QFETCH(int, shown);
+    QFETCH(QStringList, message);
+    Person::clickTab(child<QTabWidget>("PageControl"), int(PageIndex::Charts));
+    QTemporaryDir dir;
+    const QString path = dir.filePath("szafa.csv");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+    wire().clear();
+
+    if (deletedAfterTheDialog)
+        m_modal->expect([path](QWidget *dialog) {
+            ModalAnswerer::saveAs(path)(dialog);
+            QFile::remove(path);
+        });
+    else
+        m_modal->expect(ModalAnswerer::saveAs(path));
+    if (!message.isEmpty())
+        m_modal->expect(ModalAnswerer::button(QMessageBox::Ok));
+    Person::click(child("ChartOpenCsv"));
+    QTRY_VERIFY(m_modal->allUsed());
+    const QString seen = message.isEmpty() ? QString() : m_modal->seen().last();
+    for (const QString &part : message)
+        QVERIFY2(seen.contains(part), qPrintable(seen));
+
+    const auto windows = m_window->findChildren<ReadingFileWindow *>();
+    if (shown < 0) {
+        QVERIFY(windows.isEmpty());
+        return;
+    }
+    QCOMPARE(windows.size(), 1);
+    ReadingFileWindow *window = windows.first();
+    QVERIFY(window->isVisible());
+    QVERIFY2(window->windowTitle().contains("z pliku szafa.csv"),
+             qPrintable(window->windowTitle()));
+    QCOMPARE(window->log().size(), qsizetype(shown));
+    // Its own chart and controls, and nothing that reads or sends.
+    QVERIFY(window->findChild<QListWidget *>("ChartSeries"));
+    QVERIFY(window->findChild<QPushButton *>("ChartAll"));
+    QVERIFY(!window->findChild<QWidget *>("ChartAutoRead"));
+    QVERIFY(!window->findChild<QWidget *>("ChartLogToFile"));
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    window->chart()->redraw();
+    QXYSeries *ds1 = drawnSeries(window->chart()->chart(), "DS1");
+    QVERIFY(ds1);
+    QCOMPARE(ds1->points().first(), QPointF(1'700'000'000'000.0, 32.0));
+    QCOMPARE(window->log().text(0, 0), "a,\"b\"\nc");
+    expectOnTheLine(QByteArray());
+    QCOMPARE(m_window->readings().size(), 0); // the session's own readings are not touched
+    window->close();
 }
 
 QTEST_MAIN(TestChartsPage)

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "readinglog.h"
+
+#include <QByteArray>
+#include <QString>
+
+// Reads back a CSV file written by "Eksport CSV..." or "Zapisuj do pliku...": the header
+// ReadingLog::csvHeader(), then one row a reading (its time in ISO 8601 with the offset from
+// UTC, then the 29 texts). A row that is not such a row (a wrong number of fields, a time that
+// is not one, a line too long to be a reading) is left out and counted; the first one is named
+// by its line number. A file whose first line is not that header is not such a file at all.
+class ReadingCsv
+{
+public:
+    // A file larger than this is refused before it is read: a month of readings a second.
+    static constexpr qint64 MaxFileBytes = qint64(512) * 1024 * 1024;
+    // A row longer than this cannot be a reading.
+    static constexpr int MaxRowBytes = 64 * 1024;
+
+    struct Result
+    {
+        ReadingLog log;
+        // Empty when the file was read; otherwise why nothing could be (the log is empty).
+        QString error;
+        qsizetype badRows = 0;
+        // The line (from 1) where the first bad row starts, and what is wrong with it.
+        qsizetype firstBadLine = 0;
+        QString firstBadReason;
+    };
+
+    static Result readFile(const QString &path);
+    static Result read(const QByteArray &data);
+
+    // "2026-12-16T14:03:07.215+01:00" as msecs since the epoch; false when it is not such a
+    // time.
+    static bool parseTime(const QByteArray &text, qint64 *msecs);
+};

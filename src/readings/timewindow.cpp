@@ -1,0 +1,37 @@
+#include "timewindow.h"
+
+#include <algorithm>
+
+void TimeWindow::update(qint64 first, qint64 newest)
+{
+    if (!m_following)
+        return;
+    // The newest reading just inside the right edge: the range is half open.
+    const qint64 end = newest + 1;
+    if (end - first < m_span) {
+        m_from = first;
+        m_to = std::max(end, first + std::min(ShortestFitMs, m_span));
+    } else {
+        m_from = end - m_span;
+        m_to = end;
+    }
+}
+
+void TimeWindow::zoom(double factor, qint64 around)
+{
+    if (m_to <= m_from)
+        return;
+    m_following = false;
+    const qint64 span = std::max<qint64>(ShortestSpanMs, qint64(double(m_to - m_from) * factor));
+    const double share = double(around - m_from) / double(m_to - m_from);
+    m_from = around - qint64(share * double(span));
+    m_to = m_from + span;
+    m_span = span;
+}
+
+void TimeWindow::showAll(qint64 first, qint64 newest)
+{
+    m_following = false;
+    m_from = first;
+    m_to = std::max(newest, first + ShortestSpanMs) + 1;
+}
