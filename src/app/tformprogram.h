@@ -79,6 +79,7 @@ private:
     void setStatus(bool open, const QString &toolTip = QString());
     void noteOpenedDevice();
     void reconnect(const QString &devicePath);
+    void reconnected(const QString &devicePath);
     void zalogujClick();
     void logInForRun();
     void MenuItem2Click();

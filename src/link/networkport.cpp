@@ -26,6 +26,8 @@ struct NetworkConnection
     NetworkPort *port = nullptr; // null once the port let go
     QByteArray out;              // written by the port, not yet taken by gensio
     bool ended = false;          // no more bytes go out
+    qsizetype unread = 0;        // received, not yet read by the port's reader
+    bool readHeld = false;       // the socket is not read until the reader catches up
 
     // Loop thread only.
     std::shared_ptr<NetworkConnection> self;
@@ -228,7 +230,18 @@ int NetworkConnection::event(int event, int err, const unsigned char *buf, gensi
         }
         if (*buflen > 0) {
             const QByteArray bytes(reinterpret_cast<const char *>(buf), qsizetype(*buflen));
+            bool hold = false;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                unread += bytes.size();
+                if (unread >= NetworkPort::kReadAhead && !readHeld)
+                    hold = readHeld = true;
+            }
             toPort([keep = self, bytes](NetworkPort *p) { p->take(keep, bytes); });
+            // The reader is behind: the bytes stay in the socket, and TCP holds the server
+            // back, until it has caught up (NetworkPort::readData lets go).
+            if (hold)
+                gensio_set_read_callback_enable(io, false);
         }
         return 0;
     case GENSIO_EVENT_WRITE_READY:
@@ -307,6 +320,21 @@ NetworkPort::~NetworkPort()
 
 bool NetworkPort::open(const NetworkAddress &address, int timeoutMs)
 {
+    startOpen(address, timeoutMs);
+    // The caller wants the answer (the window's connection guard asks for the port to be open
+    // before it sends): the event loop runs while it comes, so the window keeps painting and
+    // the bytes of other work keep flowing, but a person's clicks and keys wait until it has.
+    if (!m_settled) {
+        QEventLoop wait;
+        connect(this, &NetworkPort::opened, &wait, &QEventLoop::quit);
+        connect(this, &NetworkPort::openFailed, &wait, &QEventLoop::quit);
+        wait.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    return m_settled && m_failure == Failure::None;
+}
+
+void NetworkPort::startOpen(const NetworkAddress &address, int timeoutMs)
+{
     close();
     m_failure = Failure::None;
     m_detail.clear();
@@ -315,7 +343,9 @@ bool NetworkPort::open(const NetworkAddress &address, int timeoutMs)
     if (!loop) {
         m_failure = Failure::Other;
         m_detail = QStringLiteral("nie udało się uruchomić biblioteki gensio");
-        return false;
+        m_settled = true;
+        QMetaObject::invokeMethod(this, &NetworkPort::openFailed, Qt::QueuedConnection);
+        return;
     }
     auto connection = std::make_shared<NetworkConnection>();
     connection->port = this;
@@ -324,30 +354,21 @@ bool NetworkPort::open(const NetworkAddress &address, int timeoutMs)
     const QString stack = address.gensioString();
     const bool rfc2217 = address.kind == NetworkAddress::Kind::Rfc2217;
     loop->post([connection, stack, rfc2217] { connection->start(stack, rfc2217); });
+    if (!m_openTimer) {
+        m_openTimer = new QTimer(this);
+        m_openTimer->setSingleShot(true);
+        connect(m_openTimer, &QTimer::timeout, this, &NetworkPort::timeOut);
+    }
+    m_timeoutMs = timeoutMs;
+    m_openTimer->start(timeoutMs);
+}
 
-    // The caller wants the answer (the window's connection guard asks for the port to be open
-    // before it sends): the event loop runs while it comes, so the window keeps painting and
-    // the bytes of other work keep flowing, but a person's clicks and keys wait until it has.
-    if (!m_settled) {
-        QEventLoop wait;
-        connect(this, &NetworkPort::opened, &wait, &QEventLoop::quit);
-        connect(this, &NetworkPort::openFailed, &wait, &QEventLoop::quit);
-        QTimer::singleShot(timeoutMs, &wait, &QEventLoop::quit);
-        wait.exec(QEventLoop::ExcludeUserInputEvents);
-    }
-    if (!m_settled) {
-        m_failure = Failure::TimedOut;
-        m_detail = QStringLiteral("brak odpowiedzi w ciągu %1 s").arg(timeoutMs / 1000.0);
-    }
-    if (m_failure != Failure::None) {
-        detach();
-        return false;
-    }
-    m_connected = true;
-    QIODevice::open(QIODevice::ReadWrite | QIODevice::Unbuffered);
-    if (!m_in.isEmpty())
-        QMetaObject::invokeMethod(this, &NetworkPort::readyRead, Qt::QueuedConnection);
-    return true;
+void NetworkPort::timeOut()
+{
+    if (m_settled || !m_connection)
+        return;
+    settle(m_connection, Failure::TimedOut,
+           QStringLiteral("brak odpowiedzi w ciągu %1 s").arg(m_timeoutMs / 1000.0));
 }
 
 void NetworkPort::settle(const std::shared_ptr<NetworkConnection> &from, Failure failure,
@@ -358,10 +379,18 @@ void NetworkPort::settle(const std::shared_ptr<NetworkConnection> &from, Failure
     m_settled = true;
     m_failure = failure;
     m_detail = detail;
-    if (failure == Failure::None)
-        emit opened();
-    else
+    m_openTimer->stop();
+    if (failure != Failure::None) {
+        detach();
         emit openFailed();
+        return;
+    }
+    m_connected = true;
+    QIODevice::open(QIODevice::ReadWrite | QIODevice::Unbuffered);
+    // Bytes that came with the answers to the settings.
+    if (!m_in.isEmpty())
+        QMetaObject::invokeMethod(this, &NetworkPort::readyRead, Qt::QueuedConnection);
+    emit opened();
 }
 
 void NetworkPort::take(const std::shared_ptr<NetworkConnection> &from, const QByteArray &bytes)
@@ -396,6 +425,8 @@ void NetworkPort::detach()
 
 void NetworkPort::close()
 {
+    if (m_openTimer)
+        m_openTimer->stop();
     detach();
     m_connected = false;
     m_in.clear();
@@ -432,6 +463,22 @@ qint64 NetworkPort::readData(char *data, qint64 maxSize)
     const qint64 n = std::min<qint64>(maxSize, m_in.size());
     memcpy(data, m_in.constData(), size_t(n));
     m_in.remove(0, qsizetype(n));
+    if (n > 0 && m_connection) {
+        bool release = false;
+        {
+            std::lock_guard<std::mutex> lock(m_connection->mutex);
+            m_connection->unread -= n;
+            if (m_connection->readHeld && m_connection->unread <= kReadAhead / 2) {
+                m_connection->readHeld = false;
+                release = true;
+            }
+        }
+        if (release)
+            GensioLoop::instance()->post([connection = m_connection] {
+                if (connection->io && !connection->closing)
+                    gensio_set_read_callback_enable(connection->io, true);
+            });
+    }
     return n;
 }
 

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 
@@ -17,9 +18,12 @@ struct NetworkConnection;
 // carries the bytes as they are.
 //
 // gensio runs in its own thread (GensioLoop); received bytes come to this object's thread
-// through queued calls, in order, and wait here until read. A write is queued whole and goes
-// out as the connection takes it. When the server closes or the connection drops, lost() is
-// emitted once, after every byte received before it was handed on.
+// through queued calls, in order, and wait here until read. What waits is bounded: once
+// kReadAhead bytes are on their way or waiting unread (the GUI thread busy with a flood),
+// gensio stops reading the socket, and TCP holds the server back, until the reader has taken
+// half of them. Nothing is dropped. A write is queued whole and goes out as the connection
+// takes it. When the server closes or the connection drops, lost() is emitted once, after
+// every byte received before it was handed on.
 class NetworkPort : public QIODevice
 {
     Q_OBJECT
@@ -35,6 +39,10 @@ public:
         Other            // detail() says what gensio said
     };
 
+    // Received bytes that may be on their way to the reader or wait unread before the socket
+    // is no longer read.
+    static constexpr qsizetype kReadAhead = 1 << 20;
+
     explicit NetworkPort(QObject *parent = nullptr);
     ~NetworkPort() override;
 
@@ -42,6 +50,10 @@ public:
     // meanwhile (user input held back until the answer), for at most timeoutMs; on failure
     // failure() and detail() say why.
     bool open(const NetworkAddress &address, int timeoutMs);
+    // The same without waiting: opened() or openFailed() follows, from the event loop, at
+    // the latest after timeoutMs. Nothing blocks meanwhile; close() gives the attempt up.
+    void startOpen(const NetworkAddress &address, int timeoutMs);
+    bool isOpening() const { return m_connection && !m_settled; }
     void close() override;
     bool isSequential() const override { return true; }
     qint64 bytesAvailable() const override;
@@ -67,8 +79,11 @@ private:
                 const QString &detail);
     void drop(const std::shared_ptr<NetworkConnection> &from, const QString &reason);
     void detach();
+    void timeOut();
 
     std::shared_ptr<NetworkConnection> m_connection;
+    QTimer *m_openTimer = nullptr;
+    int m_timeoutMs = 0;
     QByteArray m_in;
     bool m_connected = false;
     bool m_settled = false;
