@@ -38,6 +38,7 @@ private slots:
     void gatewayBackReconnects_data();
     void gatewayBackReconnects();
     void closedByHandStaysClosed();
+    void everyByteValueIntoTheConsole();
 
 private:
     // The simulator's line behind the gateway as the kind of connection asks, the other one
@@ -293,6 +294,31 @@ void TestNetworkDesk::closedByHandStaysClosed()
     QVERIFY(!m_desk->window().reconnectWatch().isWatching());
     QVERIFY(!m_desk->window().link().isOpen());
     QCOMPARE(status()->text(), "Status: rozłączono");
+}
+
+// 10 MB of every byte value, 0xFF runs included, through RFC 2217 into the window: the
+// console holds exactly what the controller sent.
+void TestNetworkDesk::everyByteValueIntoTheConsole()
+{
+    SimController &sim = m_desk->sim();
+    sim.setUnlocked(true);
+    const QString address = startGateway(true);
+    QVERIFY(!address.isEmpty());
+    Person::typeInto(m_desk->find<QComboBox>("ComBox"), address);
+    m_desk->press("OpenComBtn");
+    QCOMPARE(status()->text(), "Status: połączono");
+    // ser2net opens the controller's line when the tool connects: a first answer shows it has.
+    m_desk->type(QStringLiteral("version"));
+    const QByteArray version = sim.setting(Field::VERSION);
+    QTRY_VERIFY(m_desk->console().endsWith(version + "\r\n"));
+
+    constexpr qint64 size = 10 * 1024 * 1024;
+    const qsizetype before = m_desk->console().size();
+    sim.floodAllBytes(size);
+    QTRY_COMPARE_WITH_TIMEOUT(m_desk->console().size(), before + size, 120000);
+    QCOMPARE(sim.floodRemaining(), 0);
+    QVERIFY(m_desk->console() == sim.line().written());
+    QVERIFY(m_desk->window().link().isOpen());
 }
 
 QTEST_MAIN(TestNetworkDesk)

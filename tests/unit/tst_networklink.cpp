@@ -1,5 +1,7 @@
 #include "link/seriallink.h"
 #include "replies/replyscanner.h"
+#include "floodgenerator.h"
+#include "link/networkport.h"
 #include "pseudoterminal.h"
 #include "ser2netgateway.h"
 
@@ -28,6 +30,9 @@ private slots:
     void openFailureSaysWhy();
     void silentServerTimesOut();
     void repliesReadTogetherArriveApart();
+    void floodOfEveryByteValueBothWays_data();
+    void floodOfEveryByteValueBothWays();
+    void busyReaderHoldsTheServerBack();
 
 private:
     QString nameOf(const QString &kind) const
@@ -215,6 +220,89 @@ void TestNetworkLink::repliesReadTogetherArriveApart()
                         [](const QByteArray &c) { return c.endsWith("####\r\n"); }));
     QVERIFY(std::any_of(chunks.cbegin(), chunks.cend(),
                         [](const QByteArray &c) { return c.endsWith("@@@@\r\n"); }));
+}
+
+namespace {
+
+// Blocks of FloodGenerator::allBytesBlock until at least `size` bytes, cut to size.
+QByteArray everyByteValue(qint64 size)
+{
+    QByteArray bytes;
+    bytes.reserve(size + 600);
+    for (qint64 n = 0; bytes.size() < size; ++n)
+        bytes += FloodGenerator::allBytesBlock(n);
+    bytes.truncate(size);
+    return bytes;
+}
+
+} // namespace
+
+void TestNetworkLink::floodOfEveryByteValueBothWays_data()
+{
+    bytesBothWays_data();
+}
+
+// 10 MB of every byte value, runs of 0xFF included, each way at once: what arrives is what
+// was sent, byte for byte.
+void TestNetworkLink::floodOfEveryByteValueBothWays()
+{
+    QFETCH(QString, kind);
+    constexpr qint64 size = 10 * 1024 * 1024;
+    const QByteArray flood = everyByteValue(size);
+    PseudoTerminal &line = lineOf(kind);
+    QByteArray atController;
+    atController.reserve(size);
+    connect(&line, &PseudoTerminal::received, this,
+            [&](const QByteArray &data) { atController += data; });
+    SerialLink link;
+    QByteArray atTool;
+    atTool.reserve(size);
+    connect(&link, &SerialLink::received, this, [&](const QByteArray &chunk) { atTool += chunk; });
+    QVERIFY2(link.open(nameOf(kind)), qPrintable(link.openErrorMessage()));
+    // The gateway has the line once the first bytes have reached it.
+    QVERIFY(link.send("\r\n"));
+    QTRY_COMPARE(atController, QByteArray("\r\n"));
+    atController.clear();
+
+    for (qint64 at = 0; at < size; at += 64 * 1024)
+        QVERIFY(link.send(flood.mid(at, 64 * 1024)));
+    QVERIFY(line.write(flood));
+    QTRY_COMPARE_WITH_TIMEOUT(atTool.size(), size, 120000);
+    QTRY_COMPARE_WITH_TIMEOUT(atController.size(), size, 120000);
+    QVERIFY(atTool == flood);
+    QVERIFY(atController == flood);
+}
+
+// Nobody reads the port for a while (the window busy): what waits in it stays bounded, the
+// rest stays with the server, and nothing is lost once reading goes on.
+void TestNetworkLink::busyReaderHoldsTheServerBack()
+{
+    constexpr qint64 size = 10 * 1024 * 1024;
+    const QByteArray flood = everyByteValue(size);
+    NetworkPort port;
+    QVERIFY(port.open(*NetworkAddress::parse(m_gateway->rfc2217Name()), 5000));
+    PseudoTerminal &line = lineOf("rfc2217");
+    bool lineOpen = false;
+    connect(&line, &PseudoTerminal::received, this, [&] { lineOpen = true; });
+    QVERIFY(port.write("\r\n") == 2);
+    QTRY_VERIFY(lineOpen);
+
+    QVERIFY(line.write(flood));
+    QTRY_VERIFY(port.bytesAvailable() >= NetworkPort::kReadAhead);
+    // Reading the socket stops: no more bytes come while the port is not read.
+    QSignalSpy arriving(&port, &QIODevice::readyRead);
+    while (arriving.wait(500))
+        arriving.clear();
+    QVERIFY2(port.bytesAvailable() < NetworkPort::kReadAhead + 256 * 1024,
+             qPrintable(QString::number(port.bytesAvailable())));
+    QVERIFY(line.pendingBytes() > 0);
+
+    QByteArray read;
+    read.reserve(size);
+    connect(&port, &QIODevice::readyRead, this, [&] { read += port.readAll(); });
+    read += port.readAll();
+    QTRY_COMPARE_WITH_TIMEOUT(read.size(), size, 60000);
+    QVERIFY(read == flood);
 }
 
 QTEST_GUILESS_MAIN(TestNetworkLink)
