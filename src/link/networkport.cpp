@@ -190,7 +190,13 @@ void NetworkConnection::settingDone(const char *what, unsigned int wanted, int e
 {
     if (closing)
         return;
-    if (err)
+    // The server declined COM port control altogether: said once, not for every setting.
+    static const QString noComPort =
+        QStringLiteral("serwer nie obsługuje ustawiania portu (RFC 2217)");
+    if (err == GE_NOTSUP) {
+        if (!settingsRefused.contains(noComPort))
+            settingsRefused << noComPort;
+    } else if (err)
         settingsRefused << QStringLiteral("%1: %2").arg(QString::fromUtf8(what), gensioText(err));
     else if (got != wanted)
         settingsRefused << QStringLiteral("%1: %2 zamiast %3")
