@@ -28,6 +28,9 @@ struct NetworkConnection
     bool ended = false;          // no more bytes go out
     qsizetype unread = 0;        // received, not yet read by the port's reader
     bool readHeld = false;       // the socket is not read until the reader catches up
+    QByteArray inbox;            // received, not yet taken by the port
+    bool wakePort = true;        // the port waits to be told of new bytes (not in a frame)
+    bool wakePosted = false;     // told, and it has not taken them yet
 
     // Loop thread only.
     std::shared_ptr<NetworkConnection> self;
@@ -237,13 +240,21 @@ int NetworkConnection::event(int event, int err, const unsigned char *buf, gensi
         if (*buflen > 0) {
             const QByteArray bytes(reinterpret_cast<const char *>(buf), qsizetype(*buflen));
             bool hold = false;
+            bool wake = false;
             {
                 std::lock_guard<std::mutex> lock(mutex);
+                inbox.append(bytes);
                 unread += bytes.size();
                 if (unread >= NetworkPort::kReadAhead && !readHeld)
                     hold = readHeld = true;
+                // While the port reads in frames it takes the inbox at each frame's end, and
+                // is not woken for every packet.
+                wake = wakePort && !wakePosted;
+                if (wake)
+                    wakePosted = true;
             }
-            toPort([keep = self, bytes](NetworkPort *p) { p->take(keep, bytes); });
+            if (wake)
+                toPort([keep = self](NetworkPort *p) { p->take(keep); });
             // The reader is behind: the bytes stay in the socket, and TCP holds the server
             // back, until it has caught up (NetworkPort::readData lets go).
             if (hold)
@@ -317,6 +328,55 @@ void NetworkConnection::finish()
 
 NetworkPort::NetworkPort(QObject *parent) : QIODevice(parent)
 {
+    m_frameTimer.setSingleShot(true);
+    m_frameTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_frameTimer, &QTimer::timeout, this, &NetworkPort::endFrame);
+}
+
+bool NetworkPort::pull() const
+{
+    if (!m_connection)
+        return false;
+    QByteArray bytes;
+    {
+        std::lock_guard<std::mutex> lock(m_connection->mutex);
+        bytes.swap(m_connection->inbox);
+        m_connection->wakePosted = false;
+    }
+    if (bytes.isEmpty())
+        return false;
+    m_in.append(bytes);
+    m_unannounced = true;
+    return true;
+}
+
+void NetworkPort::announce()
+{
+    m_unannounced = false;
+    m_lastReady.start();
+    emit readyRead();
+}
+
+void NetworkPort::setFramed(bool framed)
+{
+    std::lock_guard<std::mutex> lock(m_connection->mutex);
+    m_connection->wakePort = !framed;
+}
+
+void NetworkPort::endFrame()
+{
+    if (!m_connection || !m_connected)
+        return;
+    pull();
+    if (!m_unannounced) {
+        // The frame brought nothing: the next bytes are handed on as they come.
+        setFramed(false);
+        if (!pull())
+            return;
+        setFramed(true);
+    }
+    m_frameTimer.start(kFrameMs);
+    announce();
 }
 
 NetworkPort::~NetworkPort()
@@ -392,21 +452,31 @@ void NetworkPort::settle(const std::shared_ptr<NetworkConnection> &from, Failure
         return;
     }
     m_connected = true;
+    m_lastReady.invalidate();
     QIODevice::open(QIODevice::ReadWrite | QIODevice::Unbuffered);
     // Bytes that came with the answers to the settings.
+    pull();
     if (!m_in.isEmpty())
-        QMetaObject::invokeMethod(this, &NetworkPort::readyRead, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &NetworkPort::announce, Qt::QueuedConnection);
     emit opened();
 }
 
-void NetworkPort::take(const std::shared_ptr<NetworkConnection> &from, const QByteArray &bytes)
+void NetworkPort::take(const std::shared_ptr<NetworkConnection> &from)
 {
-    if (from != m_connection)
+    if (from != m_connection || !pull())
         return;
     // Bytes that come with the answers to the settings wait for the open to finish.
-    m_in.append(bytes);
-    if (m_connected)
-        emit readyRead();
+    if (!m_connected || m_frameTimer.isActive())
+        return;
+    // Bytes after a silence go on at once. Talk that goes on is handed on in frames, the
+    // bytes of a frame together at its end: a controller sending all the time wakes the
+    // window some thirty times a second rather than for every packet ser2net sends.
+    if (m_lastReady.isValid() && m_lastReady.elapsed() < kFrameMs) {
+        setFramed(true);
+        m_frameTimer.start(int(kFrameMs - m_lastReady.elapsed()));
+        return;
+    }
+    announce();
 }
 
 void NetworkPort::drop(const std::shared_ptr<NetworkConnection> &from, const QString &reason)
@@ -433,6 +503,9 @@ void NetworkPort::close()
 {
     if (m_openTimer)
         m_openTimer->stop();
+    m_frameTimer.stop();
+    // What came before the close still belongs to the reader (SerialLink::close reads it
+    // first).
     detach();
     m_connected = false;
     m_in.clear();
@@ -442,6 +515,7 @@ void NetworkPort::close()
 
 qint64 NetworkPort::bytesAvailable() const
 {
+    pull();
     return m_in.size() + QIODevice::bytesAvailable();
 }
 
@@ -466,6 +540,7 @@ bool NetworkPort::waitForBytesWritten(int msecs)
 
 qint64 NetworkPort::readData(char *data, qint64 maxSize)
 {
+    pull();
     const qint64 n = std::min<qint64>(maxSize, m_in.size());
     memcpy(data, m_in.constData(), size_t(n));
     m_in.remove(0, qsizetype(n));

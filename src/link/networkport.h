@@ -3,6 +3,7 @@
 #include "networkaddress.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QIODevice>
 #include <QString>
 #include <QTimer>
@@ -18,7 +19,10 @@ struct NetworkConnection;
 // carries the bytes as they are.
 //
 // gensio runs in its own thread (GensioLoop); received bytes come to this object's thread
-// through queued calls, in order, and wait here until read. What waits is bounded: once
+// through queued calls, in order, and wait here until read. Bytes after a silence are
+// announced (readyRead) at once; while the talk goes on, at most once a frame (kFrameMs), the
+// frame's bytes together, so that a controller talking all day wakes the window no more often
+// than a local line does. What waits is bounded: once
 // kReadAhead bytes are on their way or waiting unread (the GUI thread busy with a flood),
 // gensio stops reading the socket, and TCP holds the server back, until the reader has taken
 // half of them. Nothing is dropped. A write is queued whole and goes out as the connection
@@ -42,6 +46,8 @@ public:
     // Received bytes that may be on their way to the reader or wait unread before the socket
     // is no longer read.
     static constexpr qsizetype kReadAhead = 1 << 20;
+    // Steady talk is handed on in frames this long.
+    static constexpr int kFrameMs = 30;
 
     explicit NetworkPort(QObject *parent = nullptr);
     ~NetworkPort() override;
@@ -74,7 +80,12 @@ protected:
 
 private:
     friend struct NetworkConnection;
-    void take(const std::shared_ptr<NetworkConnection> &from, const QByteArray &bytes);
+    void take(const std::shared_ptr<NetworkConnection> &from);
+    // Moves what gensio received into m_in; false when nothing was waiting.
+    bool pull() const;
+    void setFramed(bool framed);
+    void endFrame();
+    void announce();
     void settle(const std::shared_ptr<NetworkConnection> &from, Failure failure,
                 const QString &detail);
     void drop(const std::shared_ptr<NetworkConnection> &from, const QString &reason);
@@ -84,7 +95,10 @@ private:
     std::shared_ptr<NetworkConnection> m_connection;
     QTimer *m_openTimer = nullptr;
     int m_timeoutMs = 0;
-    QByteArray m_in;
+    mutable QByteArray m_in;
+    mutable bool m_unannounced = false; // bytes in m_in no readyRead has told of yet
+    QTimer m_frameTimer;
+    QElapsedTimer m_lastReady;
     bool m_connected = false;
     bool m_settled = false;
     Failure m_failure = Failure::None;

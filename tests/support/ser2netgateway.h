@@ -22,6 +22,7 @@ public:
     // SIGKILL: the connections drop as when the gateway loses power.
     void kill();
     bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
+    qint64 processId() const { return isRunning() ? m_process.processId() : 0; }
 
     QString rawName() const { return QStringLiteral("tcp://127.0.0.1:%1").arg(m_rawPort); }
     QString rfc2217Name() const
