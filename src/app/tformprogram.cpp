@@ -211,6 +211,7 @@ void TFormProgram::OpenComBtnClick()
     if (!m_link.open(portName))
         throw OperationError(m_link.openErrorMessage());
     m_reconnect.stop();
+    m_sinceNetworkReopen.invalidate();
     LinkSettings::setLastPort(portName);
     noteOpenedDevice();
     // Opened again by hand after a loss: the log marks it as it marks a reconnection.
@@ -254,6 +255,8 @@ void TFormProgram::reconnected(const QString &devicePath)
 {
     m_reconnect.stop();
     noteOpenedDevice();
+    if (m_link.isNetwork())
+        m_sinceNetworkReopen.start();
     // The port box and the port remembered follow the adapter to where it came back.
     const QString portName =
         !m_openedAdapter.name.isEmpty() && PortName::devicePath(m_openedAdapter.name) == devicePath
@@ -522,6 +525,15 @@ void TFormProgram::deviceLost()
 {
     m_lostSinceOpen = true;
     setStatus(false);
+    // Lost again at once after the watch reopened it: the person was told of this outage
+    // already, and the watch goes on trying without a message for every try.
+    const bool sameOutage = m_sinceNetworkReopen.isValid() &&
+                            m_sinceNetworkReopen.elapsed() < kSameOutageMs;
+    m_sinceNetworkReopen.invalidate();
+    if (sameOutage && m_ui->MenuAutoReconnect->isChecked()) {
+        m_reconnect.watch(m_link.devicePath(), m_openedAdapter);
+        return;
+    }
     m_log.writeNote(tr("Utracono połączenie z urządzeniem %1").arg(m_link.devicePath()),
                     QDateTime::currentMSecsSinceEpoch());
     if (m_ui->MenuAutoReconnect->isChecked())

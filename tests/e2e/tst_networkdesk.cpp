@@ -37,6 +37,7 @@ private slots:
     void openFailureTellsWhy();
     void gatewayBackReconnects_data();
     void gatewayBackReconnects();
+    void gatewayWithoutItsDeviceIsTriedQuietly();
     void closedByHandStaysClosed();
     void everyByteValueIntoTheConsole();
 
@@ -273,6 +274,44 @@ void TestNetworkDesk::gatewayBackReconnects()
     QCOMPARE(m_desk->commands().mid(commandsBefore), (QByteArrayList{"version", sim.code()}));
     QCOMPARE(m_desk->modal().seenTexts().filter("Utracono").size(), 1);
     QTRY_COMPARE(m_desk->console(), sim.line().written());
+}
+
+// The gateway is back but its serial device is not: ser2net takes each raw connection, says
+// "Device open failure" and closes it. The person hears of the outage once, not at every try;
+// once the device is back too, the line is open again.
+void TestNetworkDesk::gatewayWithoutItsDeviceIsTriedQuietly()
+{
+    automaticReconnection();
+    SimController &sim = m_desk->sim();
+    const QString address = startGateway(false);
+    QVERIFY(!address.isEmpty());
+    Person::typeInto(m_desk->find<QComboBox>("ComBox"), address);
+    m_desk->logIn();
+
+    m_desk->modal().expect(ModalAnswerer::button(QMessageBox::Ok));
+    m_gateway->kill();
+    QTRY_VERIFY(m_desk->modal().allUsed());
+    QString error;
+    const QString missing = QStringLiteral("/dev/pts/quellnode-no-such-line");
+    QVERIFY2(m_gateway->restart(missing, m_otherLine->slavePath(), &error), qPrintable(error));
+    QSignalSpy opened(&m_desk->window().link(), &SerialLink::opened);
+    QSignalSpy lost(&m_desk->window().link(), &SerialLink::deviceLost);
+    QTRY_VERIFY_WITH_TIMEOUT(lost.count() >= 2, 4 * ReconnectWatch::kNetworkIntervalMs);
+    QVERIFY(opened.count() >= 2);
+    QVERIFY(m_desk->console().contains("Device open failure"));
+    QCOMPARE(m_desk->modal().seenTexts().filter("Utracono").size(), 1);
+    QCOMPARE(status()->text(), "Status: rozłączono");
+
+    QVERIFY2(m_gateway->restart(sim.devicePath(), m_otherLine->slavePath(), &error),
+             qPrintable(error));
+    QTRY_VERIFY_WITH_TIMEOUT(m_desk->window().link().isOpen() &&
+                                 !m_desk->window().reconnectWatch().isWatching(),
+                             3 * ReconnectWatch::kNetworkIntervalMs);
+    QCOMPARE(status()->text(), "Status: połączono");
+    m_desk->type(QStringLiteral("version"));
+    const QByteArray version = sim.setting(Field::VERSION);
+    QTRY_VERIFY(m_desk->console().endsWith(version + "\r\n"));
+    QCOMPARE(m_desk->modal().seenTexts().filter("Utracono").size(), 1);
 }
 
 // A line the person closed is theirs: the gateway going away and coming back opens nothing.
