@@ -63,9 +63,23 @@ struct NetworkConnection
     int event(int event, int err, const unsigned char *buf, gensiods *buflen);
     void writeOut();
     void endOutput();
+    // Reads the socket again, unless the reader is still behind.
+    void resumeReading()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (readHeld)
+                return;
+        }
+        if (io && !closing)
+            gensio_set_read_callback_enable(io, true);
+    }
 };
 
 namespace {
+
+// gensio hands on at most 1024 bytes (TCP) or 4096 (Telnet) a read.
+constexpr qsizetype kSmallRead = 512;
 
 NetworkPort::Failure failureOf(int err)
 {
@@ -241,6 +255,7 @@ int NetworkConnection::event(int event, int err, const unsigned char *buf, gensi
             const QByteArray bytes(reinterpret_cast<const char *>(buf), qsizetype(*buflen));
             bool hold = false;
             bool wake = false;
+            bool frame = false;
             {
                 std::lock_guard<std::mutex> lock(mutex);
                 inbox.append(bytes);
@@ -252,12 +267,17 @@ int NetworkConnection::event(int event, int err, const unsigned char *buf, gensi
                 wake = wakePort && !wakePosted;
                 if (wake)
                     wakePosted = true;
+                // A small read while the port reads in frames is talk at the line's pace:
+                // the rest of the frame's bytes wait in the socket, read in one go when the
+                // frame ends (NetworkPort::endFrame), rather than a wake-up of this thread
+                // for every packet. Full reads (a flood, a backlog) go on at full speed.
+                frame = !wakePort && bytes.size() < kSmallRead;
             }
             if (wake)
                 toPort([keep = self](NetworkPort *p) { p->take(keep); });
             // The reader is behind: the bytes stay in the socket, and TCP holds the server
             // back, until it has caught up (NetworkPort::readData lets go).
-            if (hold)
+            if (hold || frame)
                 gensio_set_read_callback_enable(io, false);
         }
         return 0;
@@ -363,6 +383,12 @@ void NetworkPort::setFramed(bool framed)
     m_connection->wakePort = !framed;
 }
 
+void NetworkPort::readFrame()
+{
+    if (GensioLoop *loop = GensioLoop::instance())
+        loop->post([connection = m_connection] { connection->resumeReading(); });
+}
+
 void NetworkPort::endFrame()
 {
     if (!m_connection || !m_connected)
@@ -371,11 +397,14 @@ void NetworkPort::endFrame()
     if (!m_unannounced) {
         // The frame brought nothing: the next bytes are handed on as they come.
         setFramed(false);
+        readFrame();
         if (!pull())
             return;
         setFramed(true);
     }
     m_frameTimer.start(kFrameMs);
+    // What waits in the socket now comes in the next frame.
+    readFrame();
     announce();
 }
 
@@ -555,10 +584,7 @@ qint64 NetworkPort::readData(char *data, qint64 maxSize)
             }
         }
         if (release)
-            GensioLoop::instance()->post([connection = m_connection] {
-                if (connection->io && !connection->closing)
-                    gensio_set_read_callback_enable(connection->io, true);
-            });
+            readFrame();
     }
     return n;
 }
