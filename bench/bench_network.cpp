@@ -171,8 +171,7 @@ public:
         const double gateway1 = processCpuSeconds(gateway);
         m_tool.kill();
         m_tool.waitForFinished(5000);
-        return {(tool1 - tool0) / elapsed,
-                gateway > 0 ? (gateway1 - gateway0) / elapsed : -1.0};
+        return {(tool1 - tool0) / elapsed, gateway > 0 ? (gateway1 - gateway0) / elapsed : -1.0};
     }
 
 private:
@@ -224,9 +223,9 @@ int main(int argc, char **argv)
     const QCommandLineOption mbOption(QStringLiteral("mb"),
                                       QStringLiteral("Megabytes of the flood (50)."),
                                       QStringLiteral("MB"), QStringLiteral("50"));
-    const QCommandLineOption secondsOption(
-        QStringLiteral("seconds"), QStringLiteral("Seconds at the line's rate (20)."),
-        QStringLiteral("s"), QStringLiteral("20"));
+    const QCommandLineOption secondsOption(QStringLiteral("seconds"),
+                                           QStringLiteral("Seconds at the line's rate (20)."),
+                                           QStringLiteral("s"), QStringLiteral("20"));
     const QCommandLineOption runsOption(QStringLiteral("runs"),
                                         QStringLiteral("Runs of each kind, interleaved (3)."),
                                         QStringLiteral("n"), QStringLiteral("3"));
@@ -265,19 +264,24 @@ int main(int argc, char **argv)
                 figures[kind].toolCpu.push_back(tool);
                 figures[kind].gatewayCpu.push_back(gateway);
             }
-            std::printf("run %d %-8s flood %7.1f MB/s   line rate: tool %5.2f %%, ser2net %5.2f %%\n",
+            const double gatewayCpu = figures[kind].gatewayCpu.back();
+            std::printf("run %d %-8s flood %7.1f MB/s   line rate: tool %5.2f %%, ser2net %s\n",
                         run + 1, qPrintable(kind), figures[kind].mbPerSecond.back(),
                         figures[kind].toolCpu.back() * 100,
-                        figures[kind].gatewayCpu.back() * 100);
+                        gatewayCpu < 0 ? "-"
+                                       : qPrintable(QString::number(gatewayCpu * 100, 'f', 2) +
+                                                    QStringLiteral(" %")));
             std::fflush(stdout);
         }
     }
-    std::printf("\nmedian of %d runs; flood %.0f MB of CR LF lines, line rate %.0f B/s for %.0f s\n",
-                runs, double(floodBytes) / 1048576.0, kLineRate, seconds);
+    std::printf(
+        "\nmedian of %d runs; flood %.0f MB of CR LF lines, line rate %.0f B/s for %.0f s\n", runs,
+        double(floodBytes) / 1048576.0, kLineRate, seconds);
     std::printf("%-8s %12s %14s %14s %14s\n", "kind", "flood MB/s", "tool CPU %", "vs local",
                 "ser2net CPU %");
-    const double local =
-        figures.count(QStringLiteral("local")) ? median(figures[QStringLiteral("local")].toolCpu) : -1;
+    const double local = figures.count(QStringLiteral("local"))
+                             ? median(figures[QStringLiteral("local")].toolCpu)
+                             : -1;
     for (const QString &kind : kinds) {
         const Figures &f = figures[kind];
         const double cpu = median(f.toolCpu);

@@ -527,8 +527,8 @@ void TFormProgram::deviceLost()
     setStatus(false);
     // Lost again at once after the watch reopened it: the person was told of this outage
     // already, and the watch goes on trying without a message for every try.
-    const bool sameOutage = m_sinceNetworkReopen.isValid() &&
-                            m_sinceNetworkReopen.elapsed() < kSameOutageMs;
+    const bool sameOutage =
+        m_sinceNetworkReopen.isValid() && m_sinceNetworkReopen.elapsed() < kSameOutageMs;
     m_sinceNetworkReopen.invalidate();
     if (sameOutage && m_ui->MenuAutoReconnect->isChecked()) {
         m_reconnect.watch(m_link.devicePath(), m_openedAdapter);

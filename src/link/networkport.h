@@ -22,10 +22,10 @@ struct NetworkConnection;
 // through queued calls, in order, and wait here until read. Bytes after a silence are
 // announced (readyRead) at once; while the talk goes on, at most once a frame (kFrameMs), the
 // frame's bytes together, so that a controller talking all day wakes the window no more often
-// than a local line does; the gensio thread then reads the socket once a frame too. What waits is bounded: once
-// kReadAhead bytes are on their way or waiting unread (the GUI thread busy with a flood),
-// gensio stops reading the socket, and TCP holds the server back, until the reader has taken
-// half of them. Nothing is dropped. A write is queued whole and goes out as the connection
+// than a local line does; the gensio thread then reads the socket once a frame too. What waits is
+// bounded: once kReadAhead bytes are on their way or waiting unread (the GUI thread busy with a
+// flood), gensio stops reading the socket, and TCP holds the server back, until the reader has
+// taken half of them. Nothing is dropped. A write is queued whole and goes out as the connection
 // takes it. When the server closes or the connection drops, lost() is emitted once, after
 // every byte received before it was handed on.
 class NetworkPort : public QIODevice

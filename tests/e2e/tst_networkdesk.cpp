@@ -255,8 +255,7 @@ void TestNetworkDesk::gatewayBackReconnects()
     QTRY_COMPARE_WITH_TIMEOUT(status()->text(), "Status: połączono", 10000);
     QCOMPARE(status()->palette().color(QPalette::WindowText), QColor(0, 128, 0));
     QVERIFY2(QRegularExpression("^Połączono ponownie z urządzeniem " +
-                                QRegularExpression::escape(address) +
-                                " o \\d\\d:\\d\\d:\\d\\d\\.$")
+                                QRegularExpression::escape(address) + " o \\d\\d:\\d\\d:\\d\\d\\.$")
                  .match(status()->toolTip())
                  .hasMatch(),
              qPrintable(status()->toolTip()));

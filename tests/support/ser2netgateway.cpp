@@ -51,8 +51,8 @@ bool Ser2NetGateway::listens(quint16 port)
     QFile table(QStringLiteral("/proc/net/tcp"));
     if (!table.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray local = QByteArray("0100007F:") + QByteArray::number(port, 16).toUpper()
-                                                             .rightJustified(4, '0');
+    const QByteArray local =
+        QByteArray("0100007F:") + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
     for (const QByteArray &line : table.readAll().split('\n')) {
         const QList<QByteArray> fields = line.simplified().split(' ');
         // sl local_address rem_address st: 0A is LISTEN.
@@ -69,15 +69,13 @@ bool Ser2NetGateway::start(const QString &rawDevice, const QString &rfc2217Devic
     return launch(rawDevice, rfc2217Device, error);
 }
 
-bool Ser2NetGateway::restart(const QString &rawDevice, const QString &rfc2217Device,
-                             QString *error)
+bool Ser2NetGateway::restart(const QString &rawDevice, const QString &rfc2217Device, QString *error)
 {
     kill();
     return launch(rawDevice, rfc2217Device, error);
 }
 
-bool Ser2NetGateway::launch(const QString &rawDevice, const QString &rfc2217Device,
-                            QString *error)
+bool Ser2NetGateway::launch(const QString &rawDevice, const QString &rfc2217Device, QString *error)
 {
     const QString program = QStandardPaths::findExecutable(QStringLiteral("ser2net"));
     if (program.isEmpty()) {

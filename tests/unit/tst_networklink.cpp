@@ -310,8 +310,8 @@ void TestNetworkLink::busyReaderHoldsTheServerBack()
 
 namespace {
 
-constexpr char IAC = char(255), SB = char(250), SE = char(240), WILL = char(251),
-               WONT = char(252), DO = char(253), DONT = char(254), COM_PORT = char(44);
+constexpr char IAC = char(255), SB = char(250), SE = char(240), WILL = char(251), WONT = char(252),
+               DO = char(253), DONT = char(254), COM_PORT = char(44);
 
 QByteArray bytesOf(std::initializer_list<char> list)
 {
@@ -408,7 +408,10 @@ private:
         }
     }
     // A few bytes at a time: the socket's buffer always takes them.
-    void send(const QByteArray &bytes) { (void)!::write(m_client, bytes.constData(), bytes.size()); }
+    void send(const QByteArray &bytes)
+    {
+        (void)!::write(m_client, bytes.constData(), bytes.size());
+    }
 
     Answer m_answer;
     int m_listener = -1;
