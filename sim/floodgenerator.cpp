@@ -25,8 +25,10 @@ FloodGenerator::FloodGenerator(const SimOptions &options, PseudoTerminal &line,
     });
 }
 
-void FloodGenerator::start(qint64 bytes, int maxChunk, int intervalMs)
+void FloodGenerator::start(qint64 bytes, int maxChunk, int intervalMs, Content content)
 {
+    m_content = content;
+    m_blocks = 0;
     m_remaining = std::max<qint64>(bytes, 0);
     m_maxChunk = std::max(maxChunk, 1);
     m_intervalMs = std::max(intervalMs, 0);
@@ -41,6 +43,15 @@ void FloodGenerator::stop()
 {
     m_timer.stop();
     m_remaining = 0;
+}
+
+QByteArray FloodGenerator::allBytesBlock(qint64 n)
+{
+    QByteArray block(256, Qt::Uninitialized);
+    for (int b = 0; b < 256; ++b)
+        block[b] = char(b);
+    block.append(QByteArray(int(n % 300) + 1, '\xff'));
+    return block;
 }
 
 QByteArray FloodGenerator::nextLine()
@@ -84,7 +95,7 @@ void FloodGenerator::step()
     }
     const qint64 size = std::min<qint64>(1 + m_random.bounded(m_maxChunk), m_remaining);
     while (m_text.size() < size)
-        m_text += nextLine();
+        m_text += m_content == Content::AllBytes ? allBytesBlock(m_blocks++) : nextLine();
     const QByteArray chunk = m_text.first(size);
     m_text.remove(0, size);
     m_remaining -= size;

@@ -26,10 +26,20 @@ public:
                    const ControllerModel &model, const ReplyScheduler &replies,
                    QObject *parent = nullptr);
 
+    enum class Content
+    {
+        Text,    // what the controller prints
+        AllBytes // for byte-exact transports: see allBytesBlock()
+    };
+
     // Starting a new flood replaces what is left of the last one. With intervalMs > 0 one
     // write leaves every intervalMs at most: a controller that talks steadily on its own
     // rather than a flood.
-    void start(qint64 bytes, int maxChunk, int intervalMs = 0);
+    void start(qint64 bytes, int maxChunk, int intervalMs = 0, Content content = Content::Text);
+    // Block n of an AllBytes flood: every byte value 0 to 255 in order, then a run of 1 to 300
+    // bytes 0xFF (the byte Telnet escapes), longer from block to block. It holds no run of
+    // hyphens and none of the framed replies' markers, so it never looks like a reply.
+    static QByteArray allBytesBlock(qint64 n);
     void stop();
     qint64 remaining() const { return m_remaining; }
 
@@ -51,6 +61,8 @@ private:
     qint64 m_remaining = 0;
     int m_maxChunk = 1;
     int m_intervalMs = 0;
+    Content m_content = Content::Text;
+    qint64 m_blocks = 0;
     QByteArray m_text;
     QTimer m_timer;
 };

@@ -91,6 +91,12 @@ public:
     {
         m_flood.start(bytes, maxChunk, intervalMs);
     }
+    // The same with every byte value, 0xFF runs included (FloodGenerator::allBytesBlock), for
+    // transports that must carry the bytes exactly.
+    void floodAllBytes(qint64 bytes, int maxChunk = 4096)
+    {
+        m_flood.start(bytes, maxChunk, 0, FloodGenerator::Content::AllBytes);
+    }
     qint64 floodRemaining() const { return m_flood.remaining(); }
 
 signals:

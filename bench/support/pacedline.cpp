@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
@@ -71,6 +72,15 @@ void PacedLine::wait()
 {
     if (m_thread.joinable())
         m_thread.join();
+}
+
+bool PacedLine::takeInput(int timeoutMs)
+{
+    pollfd p{m_master, POLLIN, 0};
+    if (::poll(&p, 1, timeoutMs) <= 0 || !(p.revents & POLLIN))
+        return false;
+    char buffer[4096];
+    return ::read(m_master, buffer, sizeof buffer) > 0;
 }
 
 std::vector<PacedLine::Write> PacedLine::writes() const

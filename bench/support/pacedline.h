@@ -39,6 +39,10 @@ public:
     void pace(double rate, int tickMs, double seconds);
     // Waits for the thread to finish what it was given.
     void wait();
+    // Waits up to timeoutMs for bytes from the reader's side and reads them away; false when
+    // none came (a reader that must be known to be there before the line is written: a
+    // gateway opens it only when its client connects).
+    bool takeInput(int timeoutMs);
 
     qint64 written() const { return m_written.load(); }
     // The writes of the paced part, and the CPU time the writing thread used in it.

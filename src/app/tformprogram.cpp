@@ -83,6 +83,15 @@ TFormProgram::TFormProgram(QWidget *parent)
     });
     onSignal(&m_reconnect, &ReconnectWatch::deviceBack, this,
              [this](const QString &devicePath) { reconnect(devicePath); });
+    // A line behind a network gateway is tried again without waiting (reconnect()); the try
+    // that gets through ends the watch, unless the watch was given up meanwhile.
+    onSignal(&m_link, &SerialLink::opened, this, [this] {
+        if (!m_reconnect.isWatching()) {
+            m_link.close();
+            return;
+        }
+        reconnected(m_link.devicePath());
+    });
     onSignal(m_ui->MenuItem7, &QAction::triggered, this, [this] { MenuItem7Click(); });
     onSignal(m_ui->MenuItem8, &QAction::triggered, this, [this] { MenuItem8Click(); });
     onSignal(m_ui->MenuItem9, &QAction::triggered, this, [this] { MenuItem9Click(); });
@@ -202,6 +211,7 @@ void TFormProgram::OpenComBtnClick()
     if (!m_link.open(portName))
         throw OperationError(m_link.openErrorMessage());
     m_reconnect.stop();
+    m_sinceNetworkReopen.invalidate();
     LinkSettings::setLastPort(portName);
     noteOpenedDevice();
     // Opened again by hand after a loss: the log marks it as it marks a reconnection.
@@ -227,12 +237,26 @@ void TFormProgram::reconnect(const QString &devicePath)
         m_reconnect.stop();
         return;
     }
+    // The gateway may take seconds to answer, or never: the window does not wait for it. A
+    // try that fails is made again at the watch's next look.
+    if (PortName::isNetwork(devicePath)) {
+        if (!m_link.isOpening())
+            m_link.startOpen(devicePath);
+        return;
+    }
     // An open that fails (udev may not have set the node's permissions yet) is tried again at
     // the watch's next look, without a word.
     if (!m_link.open(devicePath))
         return;
+    reconnected(devicePath);
+}
+
+void TFormProgram::reconnected(const QString &devicePath)
+{
     m_reconnect.stop();
     noteOpenedDevice();
+    if (m_link.isNetwork())
+        m_sinceNetworkReopen.start();
     // The port box and the port remembered follow the adapter to where it came back.
     const QString portName =
         !m_openedAdapter.name.isEmpty() && PortName::devicePath(m_openedAdapter.name) == devicePath
@@ -501,11 +525,18 @@ void TFormProgram::deviceLost()
 {
     m_lostSinceOpen = true;
     setStatus(false);
+    // Lost again at once after the watch reopened it: the person was told of this outage
+    // already, and the watch goes on trying without a message for every try.
+    const bool sameOutage =
+        m_sinceNetworkReopen.isValid() && m_sinceNetworkReopen.elapsed() < kSameOutageMs;
+    m_sinceNetworkReopen.invalidate();
+    if (sameOutage && m_ui->MenuAutoReconnect->isChecked()) {
+        m_reconnect.watch(m_link.devicePath(), m_openedAdapter);
+        return;
+    }
     m_log.writeNote(tr("Utracono połączenie z urządzeniem %1").arg(m_link.devicePath()),
                     QDateTime::currentMSecsSinceEpoch());
-    // A line behind a network gateway has no device node to watch for: it is opened again by
-    // hand.
-    if (m_ui->MenuAutoReconnect->isChecked() && !m_link.isNetwork())
+    if (m_ui->MenuAutoReconnect->isChecked())
         m_reconnect.watch(m_link.devicePath(), m_openedAdapter);
     ErrorHandler::show(this, tr("Utracono połączenie z urządzeniem %1: zostało odłączone albo "
                                 "przestało odpowiadać. Port został zamknięty; wszystko, co "

@@ -10,6 +10,7 @@
 #include "readings/readinglog.h"
 #include "replies/settings.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 
 #include <memory>
@@ -79,6 +80,7 @@ private:
     void setStatus(bool open, const QString &toolTip = QString());
     void noteOpenedDevice();
     void reconnect(const QString &devicePath);
+    void reconnected(const QString &devicePath);
     void zalogujClick();
     void logInForRun();
     void MenuItem2Click();
@@ -114,4 +116,8 @@ private:
     bool m_loggingInForRun = false;
     // The device was lost since the port was last opened: opening it again is a return.
     bool m_lostSinceOpen = false;
+    // Since the watch reopened a line behind a gateway: a gateway whose serial device is
+    // missing takes the connection, says so and closes it at once, try after try.
+    QElapsedTimer m_sinceNetworkReopen;
+    static constexpr int kSameOutageMs = 5000;
 };

@@ -26,6 +26,11 @@ struct NetworkConnection
     NetworkPort *port = nullptr; // null once the port let go
     QByteArray out;              // written by the port, not yet taken by gensio
     bool ended = false;          // no more bytes go out
+    qsizetype unread = 0;        // received, not yet read by the port's reader
+    bool readHeld = false;       // the socket is not read until the reader catches up
+    QByteArray inbox;            // received, not yet taken by the port
+    bool wakePort = true;        // the port waits to be told of new bytes (not in a frame)
+    bool wakePosted = false;     // told, and it has not taken them yet
 
     // Loop thread only.
     std::shared_ptr<NetworkConnection> self;
@@ -58,9 +63,23 @@ struct NetworkConnection
     int event(int event, int err, const unsigned char *buf, gensiods *buflen);
     void writeOut();
     void endOutput();
+    // Reads the socket again, unless the reader is still behind.
+    void resumeReading()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (readHeld)
+                return;
+        }
+        if (io && !closing)
+            gensio_set_read_callback_enable(io, true);
+    }
 };
 
 namespace {
+
+// gensio hands on at most 1024 bytes (TCP) or 4096 (Telnet) a read.
+constexpr qsizetype kSmallRead = 512;
 
 NetworkPort::Failure failureOf(int err)
 {
@@ -188,7 +207,13 @@ void NetworkConnection::settingDone(const char *what, unsigned int wanted, int e
 {
     if (closing)
         return;
-    if (err)
+    // The server declined COM port control altogether: said once, not for every setting.
+    static const QString noComPort =
+        QStringLiteral("serwer nie obsługuje ustawiania portu (RFC 2217)");
+    if (err == GE_NOTSUP) {
+        if (!settingsRefused.contains(noComPort))
+            settingsRefused << noComPort;
+    } else if (err)
         settingsRefused << QStringLiteral("%1: %2").arg(QString::fromUtf8(what), gensioText(err));
     else if (got != wanted)
         settingsRefused << QStringLiteral("%1: %2 zamiast %3")
@@ -228,7 +253,32 @@ int NetworkConnection::event(int event, int err, const unsigned char *buf, gensi
         }
         if (*buflen > 0) {
             const QByteArray bytes(reinterpret_cast<const char *>(buf), qsizetype(*buflen));
-            toPort([keep = self, bytes](NetworkPort *p) { p->take(keep, bytes); });
+            bool hold = false;
+            bool wake = false;
+            bool frame = false;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                inbox.append(bytes);
+                unread += bytes.size();
+                if (unread >= NetworkPort::kReadAhead && !readHeld)
+                    hold = readHeld = true;
+                // While the port reads in frames it takes the inbox at each frame's end, and
+                // is not woken for every packet.
+                wake = wakePort && !wakePosted;
+                if (wake)
+                    wakePosted = true;
+                // A small read while the port reads in frames is talk at the line's pace:
+                // the rest of the frame's bytes wait in the socket, read in one go when the
+                // frame ends (NetworkPort::endFrame), rather than a wake-up of this thread
+                // for every packet. Full reads (a flood, a backlog) go on at full speed.
+                frame = !wakePort && bytes.size() < kSmallRead;
+            }
+            if (wake)
+                toPort([keep = self](NetworkPort *p) { p->take(keep); });
+            // The reader is behind: the bytes stay in the socket, and TCP holds the server
+            // back, until it has caught up (NetworkPort::readData lets go).
+            if (hold || frame)
+                gensio_set_read_callback_enable(io, false);
         }
         return 0;
     case GENSIO_EVENT_WRITE_READY:
@@ -298,6 +348,64 @@ void NetworkConnection::finish()
 
 NetworkPort::NetworkPort(QObject *parent) : QIODevice(parent)
 {
+    m_frameTimer.setSingleShot(true);
+    m_frameTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_frameTimer, &QTimer::timeout, this, &NetworkPort::endFrame);
+}
+
+bool NetworkPort::pull() const
+{
+    if (!m_connection)
+        return false;
+    QByteArray bytes;
+    {
+        std::lock_guard<std::mutex> lock(m_connection->mutex);
+        bytes.swap(m_connection->inbox);
+        m_connection->wakePosted = false;
+    }
+    if (bytes.isEmpty())
+        return false;
+    m_in.append(bytes);
+    m_unannounced = true;
+    return true;
+}
+
+void NetworkPort::announce()
+{
+    m_unannounced = false;
+    m_lastReady.start();
+    emit readyRead();
+}
+
+void NetworkPort::setFramed(bool framed)
+{
+    std::lock_guard<std::mutex> lock(m_connection->mutex);
+    m_connection->wakePort = !framed;
+}
+
+void NetworkPort::readFrame()
+{
+    if (GensioLoop *loop = GensioLoop::instance())
+        loop->post([connection = m_connection] { connection->resumeReading(); });
+}
+
+void NetworkPort::endFrame()
+{
+    if (!m_connection || !m_connected)
+        return;
+    pull();
+    if (!m_unannounced) {
+        // The frame brought nothing: the next bytes are handed on as they come.
+        setFramed(false);
+        readFrame();
+        if (!pull())
+            return;
+        setFramed(true);
+    }
+    m_frameTimer.start(kFrameMs);
+    // What waits in the socket now comes in the next frame.
+    readFrame();
+    announce();
 }
 
 NetworkPort::~NetworkPort()
@@ -307,6 +415,21 @@ NetworkPort::~NetworkPort()
 
 bool NetworkPort::open(const NetworkAddress &address, int timeoutMs)
 {
+    startOpen(address, timeoutMs);
+    // The caller wants the answer (the window's connection guard asks for the port to be open
+    // before it sends): the event loop runs while it comes, so the window keeps painting and
+    // the bytes of other work keep flowing, but a person's clicks and keys wait until it has.
+    if (!m_settled) {
+        QEventLoop wait;
+        connect(this, &NetworkPort::opened, &wait, &QEventLoop::quit);
+        connect(this, &NetworkPort::openFailed, &wait, &QEventLoop::quit);
+        wait.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    return m_settled && m_failure == Failure::None;
+}
+
+void NetworkPort::startOpen(const NetworkAddress &address, int timeoutMs)
+{
     close();
     m_failure = Failure::None;
     m_detail.clear();
@@ -315,7 +438,9 @@ bool NetworkPort::open(const NetworkAddress &address, int timeoutMs)
     if (!loop) {
         m_failure = Failure::Other;
         m_detail = QStringLiteral("nie udało się uruchomić biblioteki gensio");
-        return false;
+        m_settled = true;
+        QMetaObject::invokeMethod(this, &NetworkPort::openFailed, Qt::QueuedConnection);
+        return;
     }
     auto connection = std::make_shared<NetworkConnection>();
     connection->port = this;
@@ -324,30 +449,21 @@ bool NetworkPort::open(const NetworkAddress &address, int timeoutMs)
     const QString stack = address.gensioString();
     const bool rfc2217 = address.kind == NetworkAddress::Kind::Rfc2217;
     loop->post([connection, stack, rfc2217] { connection->start(stack, rfc2217); });
+    if (!m_openTimer) {
+        m_openTimer = new QTimer(this);
+        m_openTimer->setSingleShot(true);
+        connect(m_openTimer, &QTimer::timeout, this, &NetworkPort::timeOut);
+    }
+    m_timeoutMs = timeoutMs;
+    m_openTimer->start(timeoutMs);
+}
 
-    // The caller wants the answer (the window's connection guard asks for the port to be open
-    // before it sends): the event loop runs while it comes, so the window keeps painting and
-    // the bytes of other work keep flowing, but a person's clicks and keys wait until it has.
-    if (!m_settled) {
-        QEventLoop wait;
-        connect(this, &NetworkPort::opened, &wait, &QEventLoop::quit);
-        connect(this, &NetworkPort::openFailed, &wait, &QEventLoop::quit);
-        QTimer::singleShot(timeoutMs, &wait, &QEventLoop::quit);
-        wait.exec(QEventLoop::ExcludeUserInputEvents);
-    }
-    if (!m_settled) {
-        m_failure = Failure::TimedOut;
-        m_detail = QStringLiteral("brak odpowiedzi w ciągu %1 s").arg(timeoutMs / 1000.0);
-    }
-    if (m_failure != Failure::None) {
-        detach();
-        return false;
-    }
-    m_connected = true;
-    QIODevice::open(QIODevice::ReadWrite | QIODevice::Unbuffered);
-    if (!m_in.isEmpty())
-        QMetaObject::invokeMethod(this, &NetworkPort::readyRead, Qt::QueuedConnection);
-    return true;
+void NetworkPort::timeOut()
+{
+    if (m_settled || !m_connection)
+        return;
+    settle(m_connection, Failure::TimedOut,
+           QStringLiteral("brak odpowiedzi w ciągu %1 s").arg(m_timeoutMs / 1000.0));
 }
 
 void NetworkPort::settle(const std::shared_ptr<NetworkConnection> &from, Failure failure,
@@ -358,20 +474,38 @@ void NetworkPort::settle(const std::shared_ptr<NetworkConnection> &from, Failure
     m_settled = true;
     m_failure = failure;
     m_detail = detail;
-    if (failure == Failure::None)
-        emit opened();
-    else
+    m_openTimer->stop();
+    if (failure != Failure::None) {
+        detach();
         emit openFailed();
+        return;
+    }
+    m_connected = true;
+    m_lastReady.invalidate();
+    QIODevice::open(QIODevice::ReadWrite | QIODevice::Unbuffered);
+    // Bytes that came with the answers to the settings.
+    pull();
+    if (!m_in.isEmpty())
+        QMetaObject::invokeMethod(this, &NetworkPort::announce, Qt::QueuedConnection);
+    emit opened();
 }
 
-void NetworkPort::take(const std::shared_ptr<NetworkConnection> &from, const QByteArray &bytes)
+void NetworkPort::take(const std::shared_ptr<NetworkConnection> &from)
 {
-    if (from != m_connection)
+    if (from != m_connection || !pull())
         return;
     // Bytes that come with the answers to the settings wait for the open to finish.
-    m_in.append(bytes);
-    if (m_connected)
-        emit readyRead();
+    if (!m_connected || m_frameTimer.isActive())
+        return;
+    // Bytes after a silence go on at once. Talk that goes on is handed on in frames, the
+    // bytes of a frame together at its end: a controller sending all the time wakes the
+    // window some thirty times a second rather than for every packet ser2net sends.
+    if (m_lastReady.isValid() && m_lastReady.elapsed() < kFrameMs) {
+        setFramed(true);
+        m_frameTimer.start(int(kFrameMs - m_lastReady.elapsed()));
+        return;
+    }
+    announce();
 }
 
 void NetworkPort::drop(const std::shared_ptr<NetworkConnection> &from, const QString &reason)
@@ -396,6 +530,11 @@ void NetworkPort::detach()
 
 void NetworkPort::close()
 {
+    if (m_openTimer)
+        m_openTimer->stop();
+    m_frameTimer.stop();
+    // What came before the close still belongs to the reader (SerialLink::close reads it
+    // first).
     detach();
     m_connected = false;
     m_in.clear();
@@ -405,6 +544,7 @@ void NetworkPort::close()
 
 qint64 NetworkPort::bytesAvailable() const
 {
+    pull();
     return m_in.size() + QIODevice::bytesAvailable();
 }
 
@@ -429,9 +569,23 @@ bool NetworkPort::waitForBytesWritten(int msecs)
 
 qint64 NetworkPort::readData(char *data, qint64 maxSize)
 {
+    pull();
     const qint64 n = std::min<qint64>(maxSize, m_in.size());
     memcpy(data, m_in.constData(), size_t(n));
     m_in.remove(0, qsizetype(n));
+    if (n > 0 && m_connection) {
+        bool release = false;
+        {
+            std::lock_guard<std::mutex> lock(m_connection->mutex);
+            m_connection->unread -= n;
+            if (m_connection->readHeld && m_connection->unread <= kReadAhead / 2) {
+                m_connection->readHeld = false;
+                release = true;
+            }
+        }
+        if (release)
+            readFrame();
+    }
     return n;
 }
 

@@ -3,8 +3,10 @@
 #include "networkaddress.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QIODevice>
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 
@@ -17,9 +19,15 @@ struct NetworkConnection;
 // carries the bytes as they are.
 //
 // gensio runs in its own thread (GensioLoop); received bytes come to this object's thread
-// through queued calls, in order, and wait here until read. A write is queued whole and goes
-// out as the connection takes it. When the server closes or the connection drops, lost() is
-// emitted once, after every byte received before it was handed on.
+// through queued calls, in order, and wait here until read. Bytes after a silence are
+// announced (readyRead) at once; while the talk goes on, at most once a frame (kFrameMs), the
+// frame's bytes together, so that a controller talking all day wakes the window no more often
+// than a local line does; the gensio thread then reads the socket once a frame too. What waits is
+// bounded: once kReadAhead bytes are on their way or waiting unread (the GUI thread busy with a
+// flood), gensio stops reading the socket, and TCP holds the server back, until the reader has
+// taken half of them. Nothing is dropped. A write is queued whole and goes out as the connection
+// takes it. When the server closes or the connection drops, lost() is emitted once, after
+// every byte received before it was handed on.
 class NetworkPort : public QIODevice
 {
     Q_OBJECT
@@ -35,6 +43,12 @@ public:
         Other            // detail() says what gensio said
     };
 
+    // Received bytes that may be on their way to the reader or wait unread before the socket
+    // is no longer read.
+    static constexpr qsizetype kReadAhead = 1 << 20;
+    // Steady talk is handed on in frames this long.
+    static constexpr int kFrameMs = 30;
+
     explicit NetworkPort(QObject *parent = nullptr);
     ~NetworkPort() override;
 
@@ -42,6 +56,10 @@ public:
     // meanwhile (user input held back until the answer), for at most timeoutMs; on failure
     // failure() and detail() say why.
     bool open(const NetworkAddress &address, int timeoutMs);
+    // The same without waiting: opened() or openFailed() follows, from the event loop, at
+    // the latest after timeoutMs. Nothing blocks meanwhile; close() gives the attempt up.
+    void startOpen(const NetworkAddress &address, int timeoutMs);
+    bool isOpening() const { return m_connection && !m_settled; }
     void close() override;
     bool isSequential() const override { return true; }
     qint64 bytesAvailable() const override;
@@ -62,14 +80,26 @@ protected:
 
 private:
     friend struct NetworkConnection;
-    void take(const std::shared_ptr<NetworkConnection> &from, const QByteArray &bytes);
+    void take(const std::shared_ptr<NetworkConnection> &from);
+    // Moves what gensio received into m_in; false when nothing was waiting.
+    bool pull() const;
+    void setFramed(bool framed);
+    void readFrame();
+    void endFrame();
+    void announce();
     void settle(const std::shared_ptr<NetworkConnection> &from, Failure failure,
                 const QString &detail);
     void drop(const std::shared_ptr<NetworkConnection> &from, const QString &reason);
     void detach();
+    void timeOut();
 
     std::shared_ptr<NetworkConnection> m_connection;
-    QByteArray m_in;
+    QTimer *m_openTimer = nullptr;
+    int m_timeoutMs = 0;
+    mutable QByteArray m_in;
+    mutable bool m_unannounced = false; // bytes in m_in no readyRead has told of yet
+    QTimer m_frameTimer;
+    QElapsedTimer m_lastReady;
     bool m_connected = false;
     bool m_settled = false;
     Failure m_failure = Failure::None;

@@ -1,5 +1,7 @@
 #include "reconnectwatch.h"
 
+#include "portname.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -9,7 +11,7 @@
 ReconnectWatch::ReconnectWatch(PortList::Source source, QObject *parent)
     : QObject(parent), m_source(std::move(source))
 {
-    m_timer.setInterval(1000);
+    m_timer.setInterval(kDeviceIntervalMs);
     m_timer.setTimerType(Qt::CoarseTimer);
     connect(&m_timer, &QTimer::timeout, this, &ReconnectWatch::check);
 }
@@ -18,6 +20,14 @@ void ReconnectWatch::watch(const QString &devicePath, const PortInfo &lost)
 {
     m_path = devicePath;
     m_lost = lost;
+    m_network = PortName::isNetwork(devicePath);
+    m_timer.setInterval(m_network ? kNetworkIntervalMs : kDeviceIntervalMs);
+    if (m_network) {
+        m_lostNode.reset();
+        m_alreadyThere.clear();
+        m_timer.start();
+        return;
+    }
     m_lostNode = identity(m_path);
     m_alreadyThere.clear();
     for (const PortInfo &port : m_source()) {
@@ -69,6 +79,10 @@ void ReconnectWatch::check()
 {
     if (!isWatching())
         return;
+    if (m_network) {
+        emit deviceBack(m_path);
+        return;
+    }
     const QList<PortInfo> ports = m_source();
     // An adapter that was there at the loss and has gone since is forgotten: plugged in again,
     // it could be the lost one.

@@ -19,6 +19,11 @@
 // there, is not taken for the device back. Looks once a second, and only while watching: a
 // stat() of the path and the list of devices.
 //
+// A line behind a network gateway ("rfc2217://…", "tcp://…") has no node to look at: only a
+// connection tells whether the server is back, so deviceBack() comes at every look, once every
+// kNetworkIntervalMs, and the owner tries to connect without waiting (SerialLink::startOpen),
+// skipping a look while its last try is still under way.
+//
 // deviceBack() comes at each look for as long as the device is there, so an open that fails
 // while udev is still setting the node's permissions is simply tried again; the owner stops the
 // watch once it has opened the device.
@@ -27,6 +32,9 @@ class ReconnectWatch : public QObject
     Q_OBJECT
 
 public:
+    static constexpr int kDeviceIntervalMs = 1000;
+    static constexpr int kNetworkIntervalMs = 2000;
+
     explicit ReconnectWatch(PortList::Source source = PortList::systemSource(),
                             QObject *parent = nullptr);
 
@@ -55,6 +63,7 @@ private:
     PortList::Source m_source;
     QTimer m_timer;
     QString m_path;
+    bool m_network = false;
     PortInfo m_lost;
     // Adapters other than the lost one that were plugged in at the loss and are still there.
     QList<PortInfo> m_alreadyThere;

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <poll.h>
 #include <unistd.h>
+#include <utility>
 
 SerialLink::SerialLink(QObject *parent) : QObject(parent)
 {
@@ -18,6 +19,8 @@ SerialLink::SerialLink(QObject *parent) : QObject(parent)
     connect(&m_port, &QSerialPort::errorOccurred, this, &SerialLink::onError);
     connect(&m_net, &NetworkPort::readyRead, this, &SerialLink::deliver);
     connect(&m_net, &NetworkPort::lost, this, &SerialLink::loseDevice);
+    connect(&m_net, &NetworkPort::opened, this, &SerialLink::networkOpened);
+    connect(&m_net, &NetworkPort::openFailed, this, &SerialLink::networkOpenFailed);
     m_paceTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_paceTimer, &QTimer::timeout, this, &SerialLink::endPause);
 }
@@ -32,6 +35,8 @@ bool SerialLink::open(const QString &portName)
 {
     if (PortName::isNetwork(portName))
         return openNetwork(portName);
+    if (std::exchange(m_openingInBackground, false))
+        m_net.close();
     m_devicePath = PortName::devicePath(portName);
     m_error.clear();
     m_explanation.clear();
@@ -60,17 +65,57 @@ bool SerialLink::open(const QString &portName)
     return true;
 }
 
-bool SerialLink::openNetwork(const QString &portName)
+std::optional<NetworkAddress> SerialLink::networkAddress(const QString &portName)
 {
     m_devicePath = PortName::devicePath(portName);
     m_error.clear();
     m_explanation.clear();
-    const std::optional<NetworkAddress> address = NetworkAddress::parse(portName);
+    std::optional<NetworkAddress> address = NetworkAddress::parse(portName);
     if (!address) {
         m_error = PortName::openErrorText(m_devicePath);
         m_explanation = OpenFailure::malformedAddress(m_devicePath);
-        return false;
     }
+    return address;
+}
+
+bool SerialLink::startOpen(const QString &portName)
+{
+    if (!PortName::isNetwork(portName) || m_io->isOpen())
+        return false;
+    const std::optional<NetworkAddress> address = networkAddress(portName);
+    if (!address)
+        return false;
+    m_openingInBackground = true;
+    m_net.startOpen(*address, m_networkTimeoutMs);
+    return true;
+}
+
+void SerialLink::networkOpened()
+{
+    if (!std::exchange(m_openingInBackground, false))
+        return; // open() waits for it itself
+    m_io = &m_net;
+    startSession();
+    emit opened();
+}
+
+void SerialLink::networkOpenFailed()
+{
+    if (!std::exchange(m_openingInBackground, false))
+        return;
+    m_error = PortName::openErrorText(m_devicePath);
+    if (const std::optional<NetworkAddress> address = NetworkAddress::parse(m_devicePath))
+        m_explanation = OpenFailure::networkExplanation(*address, m_net.failure(), m_net.detail(),
+                                                        m_networkTimeoutMs);
+    emit openFailed();
+}
+
+bool SerialLink::openNetwork(const QString &portName)
+{
+    m_openingInBackground = false;
+    const std::optional<NetworkAddress> address = networkAddress(portName);
+    if (!address)
+        return false;
     if (!m_net.open(*address, m_networkTimeoutMs)) {
         m_error = PortName::openErrorText(m_devicePath);
         m_explanation = OpenFailure::networkExplanation(*address, m_net.failure(), m_net.detail(),
@@ -95,6 +140,8 @@ void SerialLink::startSession()
 
 void SerialLink::close()
 {
+    if (std::exchange(m_openingInBackground, false))
+        m_net.close();
     if (!m_io->isOpen())
         return;
     // Whatever already arrived belongs to the console, even when the user closes the port:

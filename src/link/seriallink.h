@@ -69,6 +69,12 @@ public:
     // "Could not open device " and the device path tried, and openErrorMessage() that line
     // with why below it (OpenFailure), told from the device as it was at that moment.
     bool open(const QString &portName);
+    // Opens a line behind a network gateway without waiting, for tries that must not hold the
+    // window up (reconnecting): opened() or openFailed() follows from the event loop. False at
+    // once for a name that is not a network address, or while the link is open. open() or
+    // close() gives the try up.
+    bool startOpen(const QString &portName);
+    bool isOpening() const { return m_net.isOpening(); }
     void close();
     QString errorString() const { return m_error; }
     QString openErrorMessage() const { return m_error + QLatin1Char('\n') + m_explanation; }
@@ -95,12 +101,18 @@ public:
     bool isReadingPaused() const { return m_paceTimer.isActive(); }
 
 signals:
+    // The outcome of startOpen(); on failure openErrorMessage() says why.
+    void opened();
+    void openFailed();
     void received(const QByteArray &chunk);
     void deviceLost(const QString &reason);
     void writeFailed(const QString &reason);
 
 private:
     bool openNetwork(const QString &portName);
+    std::optional<NetworkAddress> networkAddress(const QString &portName);
+    void networkOpened();
+    void networkOpenFailed();
     void startSession();
     void deliver();
     void paceAfter(qint64 delivered);
@@ -119,6 +131,7 @@ private:
     // The transport open or last opened: the local port or the network one.
     QIODevice *m_io = &m_port;
     int m_networkTimeoutMs = 5000;
+    bool m_openingInBackground = false;
     // Newer Qt versions may spin on a hung-up line without reporting any error: the port's
     // read notifier fires again and again and nothing is read. Such a spin wakes the event
     // loop thousands of times a second, so the descriptor is asked whether the far end is

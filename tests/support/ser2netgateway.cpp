@@ -43,25 +43,45 @@ quint16 Ser2NetGateway::closedPort()
     return port;
 }
 
-bool Ser2NetGateway::accepts(quint16 port)
+bool Ser2NetGateway::listens(quint16 port)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    const sockaddr_in address = loopback(port);
-    const bool ok =
-        ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
-    ::close(fd);
-    return ok;
+    // Asked of the kernel rather than by connecting: a probe connection would open the line
+    // and, with kickolduser, throw off a tool that got in first (a desk that reconnects while
+    // the gateway starts again).
+    QFile table(QStringLiteral("/proc/net/tcp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray local =
+        QByteArray("0100007F:") + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    for (const QByteArray &line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        // sl local_address rem_address st: 0A is LISTEN.
+        if (fields.size() > 3 && fields.at(1) == local && fields.at(3) == "0A")
+            return true;
+    }
+    return false;
 }
 
 bool Ser2NetGateway::start(const QString &rawDevice, const QString &rfc2217Device, QString *error)
+{
+    m_rawPort = closedPort();
+    m_rfc2217Port = closedPort();
+    return launch(rawDevice, rfc2217Device, error);
+}
+
+bool Ser2NetGateway::restart(const QString &rawDevice, const QString &rfc2217Device, QString *error)
+{
+    kill();
+    return launch(rawDevice, rfc2217Device, error);
+}
+
+bool Ser2NetGateway::launch(const QString &rawDevice, const QString &rfc2217Device, QString *error)
 {
     const QString program = QStandardPaths::findExecutable(QStringLiteral("ser2net"));
     if (program.isEmpty()) {
         *error = QStringLiteral("ser2net is not installed (scripts/setup.sh installs it)");
         return false;
     }
-    m_rawPort = closedPort();
-    m_rfc2217Port = closedPort();
     const QString config = m_dir.filePath(QStringLiteral("ser2net.yaml"));
     QFile file(config);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -69,7 +89,7 @@ bool Ser2NetGateway::start(const QString &rawDevice, const QString &rfc2217Devic
         return false;
     }
     // "local": a pseudo-terminal has no modem lines to wait for; kickolduser: a new client
-    // takes the line over from one still being closed (the readiness probe below); chardelay
+    // takes the line over from one still being closed; chardelay
     // off: by default ser2net holds the line's bytes back a little and sends the end of one
     // reply together with the start of the next, and the tool recognises a reply only when
     // it ends what was received (the gateway's configuration in the README says the same).
@@ -100,10 +120,10 @@ bool Ser2NetGateway::start(const QString &rawDevice, const QString &rfc2217Devic
         *error = m_process.errorString();
         return false;
     }
-    // Ready once both ports accept; a probe of the telnet one only opens and closes the line.
+    // Ready once both ports listen.
     QElapsedTimer waited;
     waited.start();
-    while (!(accepts(m_rawPort) && accepts(m_rfc2217Port))) {
+    while (!(listens(m_rawPort) && listens(m_rfc2217Port))) {
         if (m_process.state() == QProcess::NotRunning || waited.elapsed() > 10000) {
             *error = QStringLiteral("ser2net did not start listening: ") +
                      QString::fromLocal8Bit(m_process.readAll());

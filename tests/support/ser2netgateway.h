@@ -16,9 +16,13 @@ public:
 
     // Starts ser2net and waits until both connections accept; false with the reason in error.
     bool start(const QString &rawDevice, const QString &rfc2217Device, QString *error);
+    // Starts ser2net again after kill(), at the same two ports, in front of these devices:
+    // the gateway back after a power cut.
+    bool restart(const QString &rawDevice, const QString &rfc2217Device, QString *error);
     // SIGKILL: the connections drop as when the gateway loses power.
     void kill();
     bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
+    qint64 processId() const { return isRunning() ? m_process.processId() : 0; }
 
     QString rawName() const { return QStringLiteral("tcp://127.0.0.1:%1").arg(m_rawPort); }
     QString rfc2217Name() const
@@ -29,7 +33,8 @@ public:
     static quint16 closedPort();
 
 private:
-    static bool accepts(quint16 port);
+    static bool listens(quint16 port);
+    bool launch(const QString &rawDevice, const QString &rfc2217Device, QString *error);
 
     QTemporaryDir m_dir;
     QProcess m_process;

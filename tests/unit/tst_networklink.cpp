@@ -1,9 +1,12 @@
 #include "link/seriallink.h"
 #include "replies/replyscanner.h"
+#include "floodgenerator.h"
+#include "link/networkport.h"
 #include "pseudoterminal.h"
 #include "ser2netgateway.h"
 
 #include <QSignalSpy>
+#include <QSocketNotifier>
 #include <QTest>
 
 #include <arpa/inet.h>
@@ -28,6 +31,11 @@ private slots:
     void openFailureSaysWhy();
     void silentServerTimesOut();
     void repliesReadTogetherArriveApart();
+    void floodOfEveryByteValueBothWays_data();
+    void floodOfEveryByteValueBothWays();
+    void busyReaderHoldsTheServerBack();
+    void telnetServerOfItsOwnMind_data();
+    void telnetServerOfItsOwnMind();
 
 private:
     QString nameOf(const QString &kind) const
@@ -215,6 +223,251 @@ void TestNetworkLink::repliesReadTogetherArriveApart()
                         [](const QByteArray &c) { return c.endsWith("####\r\n"); }));
     QVERIFY(std::any_of(chunks.cbegin(), chunks.cend(),
                         [](const QByteArray &c) { return c.endsWith("@@@@\r\n"); }));
+}
+
+namespace {
+
+// Blocks of FloodGenerator::allBytesBlock until at least `size` bytes, cut to size.
+QByteArray everyByteValue(qint64 size)
+{
+    QByteArray bytes;
+    bytes.reserve(size + 600);
+    for (qint64 n = 0; bytes.size() < size; ++n)
+        bytes += FloodGenerator::allBytesBlock(n);
+    bytes.truncate(size);
+    return bytes;
+}
+
+} // namespace
+
+void TestNetworkLink::floodOfEveryByteValueBothWays_data()
+{
+    bytesBothWays_data();
+}
+
+// 10 MB of every byte value, runs of 0xFF included, each way at once: what arrives is what
+// was sent, byte for byte.
+void TestNetworkLink::floodOfEveryByteValueBothWays()
+{
+    QFETCH(QString, kind);
+    constexpr qint64 size = 10 * 1024 * 1024;
+    const QByteArray flood = everyByteValue(size);
+    PseudoTerminal &line = lineOf(kind);
+    QByteArray atController;
+    atController.reserve(size);
+    connect(&line, &PseudoTerminal::received, this,
+            [&](const QByteArray &data) { atController += data; });
+    SerialLink link;
+    QByteArray atTool;
+    atTool.reserve(size);
+    connect(&link, &SerialLink::received, this, [&](const QByteArray &chunk) { atTool += chunk; });
+    QVERIFY2(link.open(nameOf(kind)), qPrintable(link.openErrorMessage()));
+    // The gateway has the line once the first bytes have reached it.
+    QVERIFY(link.send("\r\n"));
+    QTRY_COMPARE(atController, QByteArray("\r\n"));
+    atController.clear();
+
+    for (qint64 at = 0; at < size; at += 64 * 1024)
+        QVERIFY(link.send(flood.mid(at, 64 * 1024)));
+    QVERIFY(line.write(flood));
+    QTRY_COMPARE_WITH_TIMEOUT(atTool.size(), size, 120000);
+    QTRY_COMPARE_WITH_TIMEOUT(atController.size(), size, 120000);
+    QVERIFY(atTool == flood);
+    QVERIFY(atController == flood);
+}
+
+// Nobody reads the port for a while (the window busy): what waits in it stays bounded, the
+// rest stays with the server, and nothing is lost once reading goes on.
+void TestNetworkLink::busyReaderHoldsTheServerBack()
+{
+    constexpr qint64 size = 10 * 1024 * 1024;
+    const QByteArray flood = everyByteValue(size);
+    NetworkPort port;
+    QVERIFY(port.open(*NetworkAddress::parse(m_gateway->rfc2217Name()), 5000));
+    PseudoTerminal &line = lineOf("rfc2217");
+    bool lineOpen = false;
+    connect(&line, &PseudoTerminal::received, this, [&] { lineOpen = true; });
+    QVERIFY(port.write("\r\n") == 2);
+    QTRY_VERIFY(lineOpen);
+
+    QVERIFY(line.write(flood));
+    QTRY_VERIFY(port.bytesAvailable() >= NetworkPort::kReadAhead);
+    // Reading the socket stops: no more bytes come while the port is not read.
+    QSignalSpy arriving(&port, &QIODevice::readyRead);
+    while (arriving.wait(500))
+        arriving.clear();
+    QVERIFY2(port.bytesAvailable() < NetworkPort::kReadAhead + 256 * 1024,
+             qPrintable(QString::number(port.bytesAvailable())));
+    QVERIFY(line.pendingBytes() > 0);
+
+    QByteArray read;
+    read.reserve(size);
+    connect(&port, &QIODevice::readyRead, this, [&] { read += port.readAll(); });
+    read += port.readAll();
+    QTRY_COMPARE_WITH_TIMEOUT(read.size(), size, 60000);
+    QVERIFY(read == flood);
+}
+
+namespace {
+
+constexpr char IAC = char(255), SB = char(250), SE = char(240), WILL = char(251), WONT = char(252),
+               DO = char(253), DONT = char(254), COM_PORT = char(44);
+
+QByteArray bytesOf(std::initializer_list<char> list)
+{
+    return QByteArray(list.begin(), qsizetype(list.size()));
+}
+
+// A Telnet server of the test's own making, for what ser2net never does: it offers options
+// the tool has no use for, and it answers the COM port settings as told (or refuses COM port
+// control altogether). Records every negotiation it receives, as "IAC DONT 160" etc.
+class FakeTelnetServer : public QObject
+{
+public:
+    enum class Answer
+    {
+        Agree,
+        OtherSpeed,
+        NoComPort
+    };
+
+    explicit FakeTelnetServer(Answer answer) : m_answer(answer)
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        ::listen(m_listener, 1);
+        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_accepting = new QSocketNotifier(m_listener, QSocketNotifier::Read, this);
+        connect(m_accepting, &QSocketNotifier::activated, this, [this] {
+            m_accepting->setEnabled(false);
+            m_client = ::accept(m_listener, nullptr, nullptr);
+            m_reading = new QSocketNotifier(m_client, QSocketNotifier::Read, this);
+            connect(m_reading, &QSocketNotifier::activated, this, [this] {
+                char buffer[4096];
+                const ssize_t n = ::read(m_client, buffer, sizeof buffer);
+                if (n <= 0)
+                    m_reading->setEnabled(false);
+                else
+                    take(QByteArray(buffer, n));
+            });
+            QByteArray offer;
+            // Terminal type, window size, and an option nobody knows.
+            offer += bytesOf({IAC, DO, char(24)});
+            offer += bytesOf({IAC, DO, char(31)});
+            offer += bytesOf({IAC, WILL, char(160)});
+            offer += bytesOf({IAC, m_answer == Answer::NoComPort ? DONT : DO, COM_PORT});
+            send(offer);
+        });
+    }
+    ~FakeTelnetServer() override
+    {
+        delete m_reading;
+        delete m_accepting;
+        if (m_client >= 0)
+            ::close(m_client);
+        ::close(m_listener);
+    }
+    QString name() const { return QStringLiteral("rfc2217://127.0.0.1:%1").arg(m_port); }
+    const QStringList &heard() const { return m_heard; }
+
+private:
+    void take(const QByteArray &bytes)
+    {
+        m_in += bytes;
+        for (;;) {
+            const qsizetype at = m_in.indexOf(IAC);
+            if (at < 0 || at + 2 >= m_in.size())
+                return;
+            const char verb = m_in.at(at + 1);
+            if (verb != SB) {
+                static const QHash<char, QString> verbs{
+                    {WILL, "WILL"}, {WONT, "WONT"}, {DO, "DO"}, {DONT, "DONT"}};
+                m_heard << QStringLiteral("IAC %1 %2")
+                               .arg(verbs.value(verb, QString::number(uchar(verb))))
+                               .arg(uchar(m_in.at(at + 2)));
+                m_in.remove(0, at + 3);
+                continue;
+            }
+            const qsizetype end = m_in.indexOf(bytesOf({IAC, SE}), at);
+            if (end < 0)
+                return;
+            QByteArray option = m_in.mid(at + 2, end - at - 2);
+            m_in.remove(0, end + 2);
+            if (option.size() < 2 || option.at(0) != COM_PORT)
+                continue;
+            m_heard << QStringLiteral("COM-PORT %1").arg(uchar(option.at(1)));
+            option[1] = char(option.at(1) + 100);
+            if (m_answer == Answer::OtherSpeed && option.at(1) == char(101) && option.size() == 6)
+                option.replace(2, 4, QByteArray("\x00\x00\x25\x80", 4)); // 9600
+            send(bytesOf({IAC, SB}) + option + bytesOf({IAC, SE}));
+        }
+    }
+    // A few bytes at a time: the socket's buffer always takes them.
+    void send(const QByteArray &bytes)
+    {
+        (void)!::write(m_client, bytes.constData(), bytes.size());
+    }
+
+    Answer m_answer;
+    int m_listener = -1;
+    int m_client = -1;
+    quint16 m_port = 0;
+    QSocketNotifier *m_accepting = nullptr;
+    QSocketNotifier *m_reading = nullptr;
+    QByteArray m_in;
+    QStringList m_heard;
+};
+
+} // namespace
+
+void TestNetworkLink::telnetServerOfItsOwnMind_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("why"); // empty: the port opens
+    QTest::newRow("offers options the tool does not need")
+        << int(FakeTelnetServer::Answer::Agree) << QString();
+    QTest::newRow("sets another speed")
+        << int(FakeTelnetServer::Answer::OtherSpeed)
+        << QStringLiteral("nie przyjął ustawień portu szeregowego (115200 bodów, 8 bitów "
+                          "danych, bez parzystości, 1 bit stopu, bez kontroli przepływu): "
+                          "prędkość: 9600 zamiast 115200");
+    QTest::newRow("refuses COM port control")
+        << int(FakeTelnetServer::Answer::NoComPort)
+        << QStringLiteral("nie przyjął ustawień portu szeregowego (115200 bodów, 8 bitów "
+                          "danych, bez parzystości, 1 bit stopu, bez kontroli przepływu): "
+                          "serwer nie obsługuje ustawiania portu (RFC 2217). Sprawdź");
+}
+
+// Options the tool has no use for are refused politely (DONT to the server's WILL, WONT to its
+// DO); a server that does not take the serial settings fails the open with a message that
+// says so.
+void TestNetworkLink::telnetServerOfItsOwnMind()
+{
+    QFETCH(int, answer);
+    QFETCH(QString, why);
+    FakeTelnetServer server{FakeTelnetServer::Answer(answer)};
+    SerialLink link;
+    const bool opened = link.open(server.name());
+    QVERIFY(QTest::qWaitFor([&] { return server.heard().contains("IAC DONT 160"); }));
+    QVERIFY2(server.heard().contains("IAC WONT 24"), qPrintable(server.heard().join(", ")));
+    QVERIFY2(server.heard().contains("IAC WONT 31"), qPrintable(server.heard().join(", ")));
+    if (why.isEmpty()) {
+        QVERIFY2(opened, qPrintable(link.openErrorMessage()));
+        for (int setting = 1; setting <= 5; ++setting)
+            QVERIFY2(server.heard().contains(QStringLiteral("COM-PORT %1").arg(setting)),
+                     qPrintable(server.heard().join(", ")));
+        return;
+    }
+    QVERIFY(!opened);
+    const QString message = link.openErrorMessage();
+    QVERIFY2(message.startsWith("Could not open device " + server.name() + '\n'),
+             qPrintable(message));
+    QVERIFY2(message.contains(why), qPrintable(message));
 }
 
 QTEST_GUILESS_MAIN(TestNetworkLink)
