@@ -12,6 +12,7 @@
 // first is "before", the last "after"), so that the machine's drift hits them alike; the
 // table shows the median, and the worst 5-second window of CPU over all the runs.
 //
+// BENCH_LINERATE_PERF=DIR records a profile (perf record -g) of each measured part there.
 // Run: build/bench/bench_linerate [--seconds 60] [--warmup 3] [--runs 3]
 //      [--cases quiet,typing,control,charts] [--shapes crlf,cr,words] [--tools A,B] [--shots DIR]
 // The paint delay and the figures from inside the program: build/bench/bench_linerate_inside.
@@ -362,6 +363,17 @@ Cell runOnce(const QString &tool, const QString &feedShape, const QString &kase,
             QTest::qWait(int(left / 1000000));
     };
     sleepUntil(at(warmup));
+    // A profile of the measured part, for finding where the time goes.
+    QProcess perf;
+    const QString perfDir = qEnvironmentVariable("BENCH_LINERATE_PERF");
+    if (!perfDir.isEmpty()) {
+        perf.start(QStringLiteral("perf"),
+                   {QStringLiteral("record"), QStringLiteral("-g"), QStringLiteral("-o"),
+                    QDir(perfDir).filePath(kase + u'-' + feedShape + u'-' +
+                                           QFileInfo(tool).fileName() + QStringLiteral(".data")),
+                    QStringLiteral("-p"), QString::number(pid)});
+        perf.waitForStarted();
+    }
     const double cpu0 = cpuSeconds(pid);
     const double x0 = cpuSeconds(xPid);
     std::vector<double> samples{cpu0};
@@ -386,6 +398,10 @@ Cell runOnce(const QString &tool, const QString &feedShape, const QString &kase,
     for (size_t i = 5; i < samples.size(); ++i)
         cell.worstWindow = std::max(cell.worstWindow, (samples[i] - samples[i - 5]) / 5);
     cell.ok = true;
+    if (perf.state() != QProcess::NotRunning) {
+        ::kill(pid_t(perf.processId()), SIGINT);
+        perf.waitForFinished(30000);
+    }
     if (!shots.isEmpty())
         desk.grab(window).save(QDir(shots).filePath(
             kase + u'-' + feedShape + u'-' + QFileInfo(tool).fileName() + QStringLiteral(".png")));
