@@ -117,6 +117,14 @@ void ConsoleView::followEnd()
     }
 }
 
+void ConsoleView::showNow()
+{
+    if (!m_syncTimer.isActive())
+        return; // nothing waits for a sync
+    m_syncTimer.stop();
+    sync();
+}
+
 void ConsoleView::setFollowHeld(bool held)
 {
     m_followHeld = held;

@@ -57,6 +57,9 @@ public:
     // with the next one; while the user drags a selection it waits for the mouse button's
     // release.
     void followEnd();
+    // Shows what changed at once rather than with the next display sync: an answer the user
+    // waits for.
+    void showNow();
     // While held, followEnd() leaves the view where it is (a found match stays in sight as text
     // keeps coming); scrolling to the end by hand lets it go, with followResumed().
     void setFollowHeld(bool held);

@@ -206,18 +206,20 @@ void SerialLink::deliver()
             m_held = pieces + m_held;
             continue;
         }
-        watchForAnswer(chunk);
+        const bool answered = watchForAnswer(chunk);
         emit received(chunk);
+        if (answered)
+            emit answerEnded();
     }
     m_delivering = false;
     if (largest > 0)
         paceAfter(largest);
 }
 
-void SerialLink::watchForAnswer(const QByteArray &chunk)
+bool SerialLink::watchForAnswer(const QByteArray &chunk)
 {
     if (m_sentMs < 0)
-        return;
+        return false;
     // The last bytes delivered since the send: enough to tell a frame's end or the prompt.
     const qsizetype take = std::min<qsizetype>(chunk.size(), kAnswerTailBytes);
     const int keep = int(std::min<qsizetype>(m_answerTailSize, kAnswerTailBytes - take));
@@ -231,6 +233,7 @@ void SerialLink::watchForAnswer(const QByteArray &chunk)
                                          : last == '\r' || last == '\n');
     if (answered)
         m_sentMs = -1;
+    return answered;
 }
 
 void SerialLink::paceAfter(qint64 delivered)

@@ -110,6 +110,9 @@ signals:
     void received(const QByteArray &chunk);
     void deviceLost(const QString &reason);
     void writeFailed(const QString &reason);
+    // The chunk just received ended the answer to the last send: whoever shows it should show
+    // it now, not with the next frame.
+    void answerEnded();
 
 private:
     bool openNetwork(const QString &portName);
@@ -120,8 +123,9 @@ private:
     // Reads what waits in the kernel into m_held; false when nothing could be read.
     bool takeWaiting();
     void resumeReading();
-    // Follows the delivered bytes while an answer is awaited, and ends the wait at its end.
-    void watchForAnswer(const QByteArray &chunk);
+    // Follows the delivered bytes while an answer is awaited, and ends the wait at its end:
+    // true for the chunk that ended it.
+    bool watchForAnswer(const QByteArray &chunk);
     void onError(QSerialPort::SerialPortError error);
     void onWake();
     void checkHangUp();

@@ -234,6 +234,7 @@ private slots:
         QFETCH(QList<QByteArray>, notTheEnd);
         QFETCH(QByteArray, answerEnd);
         PacedLine line;
+        QSignalSpy answered(&line.link, &SerialLink::answerEnded);
         QVERIFY(line.openPausedWith(QByteArray()));
         QVERIFY(line.link.send(sent));
         QVERIFY(!line.link.isReadingPaused());
@@ -244,11 +245,13 @@ private slots:
             QTRY_COMPARE(line.all(), expected);
             QVERIFY(line.link.isAwaitingAnswer());
             QVERIFY(!line.link.isReadingPaused());
+            QCOMPARE(answered.count(), 0);
         }
         line.pty.write(answerEnd);
         expected += answerEnd;
         QTRY_COMPARE(line.all(), expected);
         QVERIFY(!line.link.isAwaitingAnswer());
+        QCOMPARE(answered.count(), 1);
         QVERIFY(line.link.isReadingPaused()); // the answer's own chunk starts the next frame
         QCOMPARE(line.pty.unreadBytes(), 0);
         QCOMPARE(line.chunks.size(), notTheEnd.size() + 2);
