@@ -58,7 +58,8 @@ class SerialLink : public QObject
 public:
     struct Pacing
     {
-        int frameMs = 30;         // how long the bytes of a frame wait in the kernel
+        int frameMs = 40;         // how long the bytes of a frame wait in the kernel: as
+                                  // long as a change may wait for the console's sync
         int steadyAfterMs = 1000; // how long the talk must have gone on first
         int talkGapMs = 100;      // a silence this long ends the talk
         int answerWaitMs = 1000;  // after a send, every chunk as it comes until the answer, or
