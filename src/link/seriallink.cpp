@@ -182,6 +182,8 @@ void SerialLink::deliver()
         QByteArray chunk;
         if (!m_held.isEmpty())
             chunk = m_held.takeFirst();
+        else if (!m_frame.isEmpty())
+            chunk.swap(m_frame); // its storage comes back below
         else if (m_io->isOpen() && m_io->bytesAvailable() > 0)
             chunk = m_io->readAll();
         if (chunk.isEmpty())
@@ -210,6 +212,14 @@ void SerialLink::deliver()
         emit received(chunk);
         if (answered)
             emit answerEnded();
+        // The next frame reads into the same storage, unless a handler kept the chunk (it
+        // is shared then) or bytes were taken meanwhile (a close from a handler).
+        if (m_frame.isEmpty() && !chunk.isDetached())
+            chunk = QByteArray();
+        if (m_frame.isEmpty()) {
+            m_frame.swap(chunk);
+            m_frame.resize(0);
+        }
     }
     m_delivering = false;
     if (largest > 0)
@@ -280,22 +290,21 @@ bool SerialLink::takeWaiting()
     // The port's descriptor does not block: a read takes what waits and returns at once, with
     // nothing (0 or EAGAIN) when nothing waits. A failure is left to the port: with its
     // notifier on again it reads, fails and reports.
-    char buffer[4096];
-    QByteArray chunk;
+    // Straight into the frame's own storage, which the deliveries hand back: no allocation
+    // from frame to frame.
+    constexpr qsizetype kReadSize = 4096;
+    const qsizetype before = m_frame.size();
     for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        const qsizetype at = m_frame.size();
+        m_frame.resize(at + kReadSize);
+        const ssize_t got = ::read(fd, m_frame.data() + at, size_t(kReadSize));
+        m_frame.resize(at + std::max<qsizetype>(got, 0));
         if (got < 0 && errno == EINTR)
             continue;
-        if (got <= 0)
-            break;
-        chunk.append(buffer, qsizetype(got));
-        if (size_t(got) < sizeof buffer)
+        if (got < kReadSize)
             break;
     }
-    if (chunk.isEmpty())
-        return false;
-    m_held.append(chunk);
-    return true;
+    return m_frame.size() > before;
 }
 
 void SerialLink::resumeReading()

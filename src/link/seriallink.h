@@ -121,7 +121,7 @@ private:
     void deliver();
     void paceAfter(qint64 delivered);
     void endPause();
-    // Reads what waits in the kernel into m_held; false when nothing could be read.
+    // Reads what waits in the kernel into m_frame; false when nothing could be read.
     bool takeWaiting();
     void resumeReading();
     // Follows the delivered bytes while an answer is awaited, and ends the wait at its end:
@@ -161,6 +161,9 @@ private:
     // Bytes taken out of the port or the kernel and not yet delivered: at the end of a frame,
     // or when the port had to be closed in the middle of a delivery.
     QList<QByteArray> m_held;
+    // What the last frame took from the kernel, delivered after m_held; between frames an
+    // empty array that keeps its storage for the next.
+    QByteArray m_frame;
 
     Pacing m_pacing;
     // The port's own read notifier: switched off, the port reads nothing and the kernel keeps

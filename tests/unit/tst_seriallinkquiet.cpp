@@ -171,6 +171,42 @@ private slots:
         QTRY_COMPARE(line.all(), QByteArray("ABC\r\nDE"));
     }
 
+    // Frame after frame the bytes go into the same storage, unless a handler keeps a chunk:
+    // nothing is allocated while the talk goes on.
+    void framesReuseTheirStorage()
+    {
+        PseudoTerminal pty;
+        QVERIFY(pty.open());
+        ManualClock clock;
+        SerialLink link;
+        link.setPacing(PacedLine::paced());
+        link.setPaceClock(&clock);
+        QList<const char *> storage;
+        QByteArray got;
+        QByteArray kept;
+        connect(&link, &SerialLink::received, this, [&](const QByteArray &chunk) {
+            storage.append(chunk.constData());
+            got.append(chunk.constData(), chunk.size()); // a copy of the bytes, not the chunk
+            if (chunk == "keep")
+                kept = chunk;
+        });
+        QVERIFY(link.open(pty.slavePath()));
+        pty.write("A");
+        QTRY_VERIFY(link.isReadingPaused());
+        for (const QByteArray frame : {"one", "two", "three", "keep", "five"}) {
+            pty.write(frame);
+            QTRY_COMPARE(pty.unreadBytes(), frame.size());
+            clock.advance(30);
+            QVERIFY(got.endsWith(frame));
+        }
+        QCOMPARE(got, QByteArray("Aonetwothreekeepfive"));
+        QCOMPARE(storage.at(2), storage.at(1));
+        QCOMPARE(storage.at(3), storage.at(1));
+        QCOMPARE(storage.at(4), storage.at(1));
+        QVERIFY(storage.at(5) != kept.constData()); // what a handler keeps stays its own
+        QCOMPARE(kept, QByteArray("keep"));
+    }
+
     // A line that hangs up while its bytes wait out a frame is lost once, at the frame's end.
     void hangUpDuringAPauseIsReported()
     {
