@@ -1,478 +1,555 @@
-// The program at the line's own rate, where it spends its life: a controller at 115200 baud
-// sends at most 11 520 bytes a second. The real main window (offscreen, and on a real X server
-// where Xvfb is installed) reads a pseudo-terminal written at exactly that rate in 10 ms
-// ticks, for CR LF lines, CR-only lines and text without line breaks. Each run prints the
-// process's CPU per second of traffic (the writing thread left out), the X server's, how long
-// a byte took from the line to the paint that shows it (median and worst), and the CPU of the
-// open, silent program. Runs start with an empty console and after an hour of traffic (the
-// hour's bytes fed as fast as the window takes them, then the same paced measurement).
+// The built program at the line's own rate, measured from outside, as a person meets it: the
+// program is its own process on a private X server (Xvfb), its port opened by clicks and keys
+// (xdotool); another process plays the controller on a pseudo-terminal, talking at 11 520 B/s
+// in 10 ms ticks (CR LF lines, CR-only lines or text without line breaks) and answering what
+// the program sends. Figures are the whole process's CPU from /proc (every thread), and the
+// X server's separately, per second of talk, for four ways of working:
+//   quiet    nobody touches the program;
+//   typing   a command is typed into the command line and sent every 5 s;
+//   control  the Control panel is shown with "Odśwież automatycznie" on;
+//   charts   the Wykresy page is shown with "Odczytuj co sekundę" on.
+// Each cell runs --runs times, each run alternating the programs given with --tools (the
+// first is "before", the last "after"), so that the machine's drift hits them alike; the
+// table shows the median, and the worst 5-second window of CPU over all the runs.
 //
-// Every run is a child process of its own (the same binary with --child).
-//
-// Run: build/bench/bench_linerate [--seconds 20] [--idle 5] [--shapes crlf,cr,words]
-//      [--hours 0,1] [--platforms offscreen,xvfb]
+// BENCH_LINERATE_PERF=DIR records a profile (perf record -g) of each measured part there.
+// Run: build/bench/bench_linerate [--seconds 60] [--warmup 3] [--runs 3]
+//      [--cases quiet,typing,control,charts] [--shapes crlf,cr,words] [--tools A,B] [--shots DIR]
+// The paint delay and the figures from inside the program: build/bench/bench_linerate_inside.
 
 #include "app/tformprogram.h"
-#include "console/consoleview.h"
-#include "lineratefigures.h"
-#include "link/seriallink.h"
-#include "support/childrun.h"
 #include "support/consoletext.h"
-#include "support/pacedline.h"
+
+#include "controllermodel.h"
+#include "linereader.h"
+
+#include "../tests/realwindow/xdesk.h"
+#include "../tests/realwindow/xserver.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QCommandLineParser>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
-#include <QLabel>
-#include <QPaintEvent>
+#include <QFileInfo>
+#include <QLayout>
 #include <QProcess>
-#include <QPushButton>
-#include <QStandardPaths>
+#include <QRandomGenerator>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
-#include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
-#include <memory>
-#include <optional>
-#include <tuple>
+#include <fcntl.h>
+#include <map>
+#include <poll.h>
+#include <pty.h>
+#include <sys/prctl.h>
+#include <termios.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-// 115200 baud, 8N1: ten bit times a byte.
 constexpr double kLineRate = 115200.0 / 10;
 constexpr int kTickMs = 10;
-constexpr double kHourBytes = kLineRate * 3600;
+constexpr int kWaitMs = 10000;
 
-double processCpuSeconds()
+qint64 nowNs()
 {
     timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-// User and system time of another process, from /proc (clock ticks); -1 without one.
-double otherProcessCpuSeconds(qint64 pid)
+// ---- the controller: a process of its own ------------------------------------------------
+
+// Prints the pseudo-terminal's path, then talks the pattern at the line's rate for `seconds`
+// from the moment a line arrives on stdin, answering every command line the program sends
+// with the simulated controller's answer, placed between two ticks of talk.
+int runFeeder(const Shape &shape, double seconds)
 {
-    if (pid <= 0)
-        return -1;
+    int master = -1;
+    int slave = -1;
+    char name[256] = {};
+    if (::openpty(&master, &slave, name, nullptr, nullptr) != 0) {
+        std::fprintf(stderr, "openpty: %s\n", strerror(errno));
+        return 2;
+    }
+    termios mode{};
+    ::tcgetattr(slave, &mode);
+    ::cfmakeraw(&mode);
+    ::tcsetattr(slave, TCSANOW, &mode);
+    std::printf("%s\n", name);
+    std::fflush(stdout);
+
+    SimOptions options;
+    options.startUnlocked = true;
+    options.driftIntervalMs = 0;
+    options.seed = 1;
+    QRandomGenerator random(1);
+    ControllerModel model(options, random);
+    model.switchOn();
+    LineReader reader;
+
+    const QByteArray text = pattern(shape);
+    qsizetype at = 0;
+    QByteArray answers;
+    char buffer[4096];
+    const auto readCommands = [&] {
+        for (;;) {
+            const ssize_t got = ::read(master, buffer, sizeof buffer);
+            if (got <= 0)
+                return;
+            for (const LineReader::Line &line : reader.feed(QByteArrayView(buffer, got)))
+                if (std::optional<SimReply> reply = model.answer(line))
+                    answers += reply->text;
+        }
+    };
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    const auto writeAll = [&](const char *data, qsizetype size) {
+        while (size > 0) {
+            const ssize_t put = ::write(master, data, size_t(size));
+            if (put < 0 && errno == EAGAIN) {
+                pollfd pfd{master, POLLOUT, 0};
+                ::poll(&pfd, 1, 100);
+                continue;
+            }
+            if (put <= 0)
+                return;
+            data += put;
+            size -= put;
+        }
+    };
+
+    // Until the start: answers only (the program may ask something when its port opens).
+    for (;;) {
+        pollfd pfd[2] = {{0, POLLIN, 0}, {master, POLLIN, 0}};
+        ::poll(pfd, 2, 100);
+        if (pfd[1].revents & POLLIN)
+            readCommands();
+        if (!answers.isEmpty()) {
+            writeAll(answers.constData(), answers.size());
+            answers.clear();
+        }
+        if (pfd[0].revents & (POLLIN | POLLHUP)) {
+            char line[64];
+            if (!std::fgets(line, sizeof line, stdin))
+                return 0;
+            break;
+        }
+    }
+
+    const qint64 start = nowNs();
+    const qint64 end = start + qint64(seconds * 1e9);
+    qint64 due = 0;
+    for (qint64 tick = 1;; ++tick) {
+        const qint64 wake = start + tick * kTickMs * 1000000LL;
+        if (wake > end)
+            break;
+        const timespec ts{time_t(wake / 1000000000), long(wake % 1000000000)};
+        while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+        }
+        readCommands();
+        if (!answers.isEmpty()) {
+            writeAll(answers.constData(), answers.size());
+            answers.clear();
+            continue; // the answer ends a read of its own; the talk goes on next tick
+        }
+        const qint64 total = qint64(kLineRate * double(tick * kTickMs) / 1000.0);
+        while (due < total) {
+            const qsizetype n = qsizetype(std::min<qint64>(total - due, text.size() - at));
+            writeAll(text.constData() + at, n);
+            at = (at + n) % text.size();
+            due += n;
+        }
+    }
+    std::printf("done\n");
+    std::fflush(stdout);
+    // Stays until told to go, so that the line does not hang up under the program.
+    char line[64];
+    while (std::fgets(line, sizeof line, stdin)) {
+    }
+    ::close(master);
+    ::close(slave);
+    return 0;
+}
+
+// ---- the desk ----------------------------------------------------------------------------
+
+// User plus system time of a process and all its threads, from /proc; -1 when it is gone.
+double cpuSeconds(qint64 pid)
+{
     QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
+    if (pid <= 0 || !file.open(QIODevice::ReadOnly))
         return -1;
     const QByteArray stat = file.readAll();
-    // The fields after the command name, which is in parentheses and may hold blanks.
     const QList<QByteArray> f = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
     if (f.size() < 13)
         return -1;
     return double(f[11].toLongLong() + f[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
 }
 
-// Counts the events the program dispatches and notes every paint of the console's viewport:
-// when it ended, and how much of the text it showed.
-class LineRateApplication : public QApplication
+// The X server's pid: our own child named Xvfb.
+qint64 xServerPid()
 {
-public:
-    struct Paint
-    {
-        qint64 ns;
-        qint64 shownEnd; // the console's size when the paint showed its end; -1 otherwise
-    };
-
-    using QApplication::QApplication;
-
-    void watch(ConsoleView *view, std::function<qint64()> size)
-    {
-        m_view = view;
-        m_size = std::move(size);
-    }
-    void setRecording(bool on) { m_recording = on; }
-    qint64 events() const { return m_events; }
-    const std::vector<Paint> &paints() const { return m_paints; }
-    double paintedArea() const { return m_area; }
-
-    bool notify(QObject *receiver, QEvent *event) override
-    {
-        if (QThread::currentThread() != thread())
-            return QApplication::notify(receiver, event);
-        ++m_events;
-        const bool paint = m_recording && m_view && receiver == m_view->viewport() &&
-                           event->type() == QEvent::Paint;
-        const QRect rect = paint ? static_cast<QPaintEvent *>(event)->rect() : QRect();
-        const bool result = QApplication::notify(receiver, event);
-        if (paint) {
-            const bool atEnd = m_view->firstVisibleRow() + m_view->pageRows() >= m_view->rowCount();
-            m_paints.push_back(Paint{PacedLine::monotonicNs(), atEnd ? m_size() : -1});
-            const QSize whole = m_view->viewport()->size();
-            m_area += double(rect.width()) * rect.height() / (whole.width() * whole.height());
-        }
-        return result;
-    }
-
-private:
-    ConsoleView *m_view = nullptr;
-    std::function<qint64()> m_size;
-    bool m_recording = false;
-    qint64 m_events = 0;
-    std::vector<Paint> m_paints;
-    double m_area = 0;
-};
-
-void settle(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-// Runs the event loop until `done` holds, looking after every received chunk: a polling timer
-// of its own would add wake-ups to the very figure being measured.
-bool runUntil(SerialLink &link, const std::function<bool()> &done, int timeoutMs)
-{
-    if (done())
-        return true;
-    QEventLoop loop;
-    const QMetaObject::Connection check =
-        QObject::connect(&link, &SerialLink::received, &loop, [&] {
-            if (done())
-                loop.quit();
-        });
-    QTimer::singleShot(timeoutMs, &loop, [&] { loop.exit(1); });
-    const bool reached = loop.exec() == 0;
-    QObject::disconnect(check);
-    return reached || done();
-}
-
-struct ChildOptions
-{
-    QByteArray shape;
-    qint64 fillBytes = 0;
-    double seconds = 20;
-    double idleSeconds = 5;
-    qint64 xServerPid = 0;
-};
-
-int runChild(LineRateApplication &app, const ChildOptions &options)
-{
-    PacedLine line(pattern(*findShape(QString::fromLatin1(options.shape))));
-    if (!line.isOpen()) {
-        std::fprintf(stderr, "pseudo-terminal: %s\n", qPrintable(line.error()));
-        return 2;
-    }
-    auto window = std::make_unique<TFormProgram>();
-    auto *view = window->findChild<ConsoleView *>(QStringLiteral("Memo"));
-    auto *pages = window->findChild<QTabWidget *>(QStringLiteral("PageControl"));
-    for (int i = 0; i < pages->count(); ++i)
-        if (pages->widget(i)->isAncestorOf(view))
-            pages->setCurrentIndex(i);
-    window->show();
-    window->findChild<QComboBox *>(QStringLiteral("ComBox"))->setEditText(line.slavePath());
-    auto *openButton = window->findChild<QPushButton *>(QStringLiteral("OpenComBtn"));
-    openButton->click();
-    // Where a click on the button leaves the keyboard focus.
-    openButton->setFocus(Qt::MouseFocusReason);
-    if (!window->link().isOpen()) {
-        std::fprintf(stderr, "the window did not open %s\n", qPrintable(line.slavePath()));
-        return 2;
-    }
-    TFormProgram *w = window.get();
-    const auto size = [w] { return qint64(w->console().size()); };
-    app.watch(view, size);
-
-    LineRateFigures f;
-    if (options.fillBytes > 0) {
-        line.fill(options.fillBytes);
-        if (!runUntil(
-                w->link(), [&] { return size() >= options.fillBytes; }, 600000)) {
-            std::fprintf(stderr, "the hour's bytes did not arrive (%lld of %lld)\n",
-                         static_cast<long long>(size()), static_cast<long long>(options.fillBytes));
-            return 3;
-        }
-        line.wait();
-    }
-    settle(1000);
-    f.consoleBytesBefore = double(size());
-
-    // Open and silent: CPU a second, the X server's, events a second.
-    const auto idle = [&] {
-        const qint64 eventsBefore = app.events();
-        const double cpuBefore = processCpuSeconds();
-        const double xBefore = otherProcessCpuSeconds(options.xServerPid);
-        const qint64 start = PacedLine::monotonicNs();
-        settle(int(options.idleSeconds * 1000));
-        const double seconds = double(PacedLine::monotonicNs() - start) / 1e9;
-        // The settle's own timer and quit are two of the events.
-        return std::tuple{
-            (processCpuSeconds() - cpuBefore) / seconds,
-            xBefore < 0 ? -1 : (otherProcessCpuSeconds(options.xServerPid) - xBefore) / seconds,
-            double(app.events() - eventsBefore - 2) / seconds, seconds};
-    };
-    std::tie(f.idleCpu, f.idleXServerCpu, f.idleEvents, f.idleSeconds) = idle();
-    auto *commandLine = window->findChild<QComboBox *>(QStringLiteral("ComboBox"));
-    commandLine->setFocus(Qt::MouseFocusReason);
-    std::tie(f.caretCpu, std::ignore, f.caretEvents, std::ignore) = idle();
-    openButton->setFocus(Qt::MouseFocusReason);
-
-    // At the line's rate.
-    qint64 chunks = 0;
-    QObject::connect(&w->link(), &SerialLink::received, w, [&chunks] { ++chunks; });
-    const qint64 before = size();
-    const qint64 target = before + qint64(kLineRate * options.seconds);
-    app.setRecording(true);
-    const double cpuBefore = processCpuSeconds();
-    const double xBefore = otherProcessCpuSeconds(options.xServerPid);
-    const qint64 start = PacedLine::monotonicNs();
-    line.pace(kLineRate, kTickMs, options.seconds);
-    if (!runUntil(
-            w->link(), [&] { return size() >= target; }, int(options.seconds * 1000) + 30000)) {
-        std::fprintf(stderr, "stuck at %lld of %lld bytes\n", static_cast<long long>(size()),
-                     static_cast<long long>(target));
-        return 3;
-    }
-    // The last frame.
-    settle(100);
-    const qint64 end = PacedLine::monotonicNs();
-    line.wait();
-    app.setRecording(false);
-    f.seconds = double(end - start) / 1e9;
-    f.cpu = (processCpuSeconds() - cpuBefore - double(line.cpuNs()) / 1e9) / f.seconds;
-    f.xServerCpu =
-        xBefore < 0 ? -1 : (otherProcessCpuSeconds(options.xServerPid) - xBefore) / f.seconds;
-    f.bytes = double(size() - before);
-    f.chunks = double(chunks);
-    const std::vector<LineRateApplication::Paint> &paints = app.paints();
-    f.paints = double(paints.size());
-    f.paintedShare = paints.empty() ? 0 : app.paintedArea() / double(paints.size());
-
-    // Each write against the first later paint that showed its last byte.
-    std::vector<double> delays;
-    qint64 unpainted = 0;
-    auto paint = paints.begin();
-    for (const PacedLine::Write &write : line.writes()) {
-        const qint64 writeEnd = before + write.end - options.fillBytes;
-        while (paint != paints.end() && (paint->ns < write.ns || paint->shownEnd < writeEnd))
-            ++paint;
-        if (paint == paints.end()) {
-            ++unpainted;
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &pid : pids) {
+        QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (pid.toLongLong() <= 0 || !file.open(QIODevice::ReadOnly))
             continue;
-        }
-        delays.push_back(double(paint->ns - write.ns) / 1e6);
+        const QByteArray stat = file.readAll();
+        const QList<QByteArray> f = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (stat.contains("(Xvfb)") && f.size() > 1 && f[1].toLongLong() == ::getpid())
+            return pid.toLongLong();
     }
-    std::sort(delays.begin(), delays.end());
-    if (!delays.empty()) {
-        f.delayMedianMs = delays[delays.size() / 2];
-        f.delayP90Ms = delays[delays.size() * 9 / 10];
-        f.delayMaxMs = delays.back();
-    }
-    f.unpainted = double(unpainted);
-    window->link().close();
-    ChildRun::printResult(f.toText());
     return 0;
 }
 
-// ---- the parent --------------------------------------------------------------------------
+void endWithTheBench()
+{
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+}
 
-// An X server of our own for the runs on a real one.
-class XServer
+// Where the controls are: a copy of the main window laid out as the program's, never shown on
+// the screen, with the page shown whose controls are wanted.
+class Map
 {
 public:
-    ~XServer()
+    Map()
     {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            m_process.waitForFinished(5000);
-        }
+        m_window.setAttribute(Qt::WA_DontShowOnScreen);
+        m_window.show();
+        m_pages = m_window.findChild<QTabWidget *>(QStringLiteral("PageControl"));
     }
-
-    bool start()
+    QSize size() const { return m_window.size(); }
+    QPoint tab(const char *page) const
     {
-        const QString program = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (program.isEmpty())
-            return false;
-        for (int display = 90; display < 140; ++display) {
-            if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)) ||
-                QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(display)))
-                continue;
-            m_process.start(program, {QStringLiteral(":%1").arg(display), QStringLiteral("-screen"),
-                                      QStringLiteral("0"), QStringLiteral("1280x1024x24"),
-                                      QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                                      QStringLiteral("-noreset")});
-            if (!m_process.waitForStarted())
-                return false;
-            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(display);
-            for (int i = 0; i < 100 && !QFile::exists(socket); ++i)
-                QThread::msleep(50);
-            if (!QFile::exists(socket))
-                return false;
-            m_display = QStringLiteral(":%1").arg(display);
-            return true;
-        }
-        return false;
+        const int index = m_pages->indexOf(m_window.findChild<QWidget *>(QLatin1String(page)));
+        return in(m_pages->tabBar(), m_pages->tabBar()->tabRect(index).center());
     }
-
-    QString display() const { return m_display; }
-    qint64 pid() const { return m_process.processId(); }
+    // Laid out in the place of the page shown, without showing it: selecting a page of the
+    // copy would send its requests, or ask to open the port.
+    QPoint control(const char *name) const
+    {
+        auto *widget = m_window.findChild<QWidget *>(QLatin1String(name));
+        return widget ? in(widget, widget->rect().center()) : QPoint(-1, -1);
+    }
+    QPoint control(const char *pageName, const char *name)
+    {
+        auto *page = m_window.findChild<QWidget *>(QLatin1String(pageName));
+        auto *widget = page->findChild<QWidget *>(QLatin1String(name));
+        if (!widget)
+            return QPoint(-1, -1);
+        const QWidget *shown = m_pages->currentWidget();
+        if (page != shown) {
+            page->setGeometry(shown->geometry());
+            if (page->layout())
+                page->layout()->activate();
+            for (QLayout *layout : page->findChildren<QLayout *>())
+                layout->activate();
+        }
+        return in(shown, widget->mapTo(page, widget->rect().center()));
+    }
 
 private:
-    QProcess m_process;
-    QString m_display;
+    QPoint in(const QWidget *widget, QPoint point) const { return widget->mapTo(&m_window, point); }
+    TFormProgram m_window;
+    QTabWidget *m_pages = nullptr;
 };
 
-struct Platform
+struct Cell
 {
-    QString name;
-    qint64 xServerPid = 0;
+    double cpu = -1;        // share of one core
+    double xCpu = -1;       // the X server's
+    double worstWindow = 0; // the highest CPU in any 5-second window
+    bool ok = false;
 };
+
+// One run: a fresh program and controller, the port opened by a click, the case set up, then
+// `seconds` of talk measured after `warmup` seconds of it.
+Cell runOnce(const QString &tool, const QString &feedShape, const QString &kase, double seconds,
+             double warmup, Map &map, XDesk &desk, qint64 xPid, const QString &shots)
+{
+    Cell cell;
+    QTemporaryDir dir;
+    QProcess feeder;
+    feeder.setProgram(QCoreApplication::applicationFilePath());
+    feeder.setArguments({QStringLiteral("--feed"), feedShape, QStringLiteral("--seconds"),
+                         QString::number(warmup + seconds + 2)});
+    feeder.setChildProcessModifier(endWithTheBench);
+    feeder.start();
+    if (!feeder.waitForReadyRead(kWaitMs)) {
+        std::fprintf(stderr, "the controller did not start\n");
+        return cell;
+    }
+    const QString path = QString::fromLocal8Bit(feeder.readLine().trimmed());
+
+    QProcess program;
+    program.setProgram(tool);
+    program.setWorkingDirectory(dir.path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.setChildProcessModifier(endWithTheBench);
+    program.start();
+    const auto fail = [&](const char *why) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(kase), why);
+        program.kill();
+        program.waitForFinished();
+        feeder.kill();
+        feeder.waitForFinished();
+        return cell;
+    };
+    if (!program.waitForStarted(kWaitMs))
+        return fail("the program did not start");
+    const qint64 pid = program.processId();
+    WId window = 0;
+    for (int i = 0; i < 200 && !window; ++i) {
+        QTest::qWait(50);
+        const QList<WId> windows = desk.visibleWindows(pid);
+        if (windows.size() == 1)
+            window = windows.constFirst();
+    }
+    if (!window)
+        return fail("no window");
+    desk.focus(window);
+    QTest::qWait(300);
+    // The port box holds the focus when the program starts.
+    desk.key(QStringLiteral("ctrl+a"));
+    desk.type(path);
+    desk.click(window, map.control("OpenComBtn"));
+
+    // The click opened the port when the program holds the line's device open.
+    const auto holds = [pid, &path] {
+        const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+        for (const QFileInfo &fd : fds.entryInfoList(QDir::Files | QDir::System))
+            if (fd.symLinkTarget() == path)
+                return true;
+        return false;
+    };
+    for (int i = 0; i < 100 && !holds(); ++i)
+        QTest::qWait(50);
+    if (!holds())
+        return fail("the port did not open");
+    QTest::qWait(300);
+    if (kase == QLatin1String("control")) {
+        desk.click(window, map.tab("ControlPanel"));
+        QTest::qWait(300);
+        desk.click(window, map.control("ControlPanel", "AutoRefresh"));
+    } else if (kase == QLatin1String("charts")) {
+        desk.click(window, map.tab("Charts"));
+        QTest::qWait(300);
+        desk.click(window, map.control("Charts", "ChartAutoRead"));
+    } else if (kase == QLatin1String("typing")) {
+        desk.click(window, map.control("ComboBox"));
+    }
+    QTest::qWait(500);
+
+    feeder.write("go\n");
+    const qint64 start = nowNs();
+    const auto at = [start](double s) { return start + qint64(s * 1e9); };
+    const auto sleepUntil = [](qint64 ns) {
+        const qint64 left = ns - nowNs();
+        if (left > 0)
+            QTest::qWait(int(left / 1000000));
+    };
+    sleepUntil(at(warmup));
+    // A profile of the measured part, for finding where the time goes.
+    QProcess perf;
+    const QString perfDir = qEnvironmentVariable("BENCH_LINERATE_PERF");
+    if (!perfDir.isEmpty()) {
+        perf.start(QStringLiteral("perf"),
+                   {QStringLiteral("record"), QStringLiteral("-g"), QStringLiteral("-o"),
+                    QDir(perfDir).filePath(kase + u'-' + feedShape + u'-' +
+                                           QFileInfo(tool).fileName() + QStringLiteral(".data")),
+                    QStringLiteral("-p"), QString::number(pid)});
+        perf.waitForStarted();
+    }
+    const double cpu0 = cpuSeconds(pid);
+    const double x0 = cpuSeconds(xPid);
+    std::vector<double> samples{cpu0};
+    double nextType = warmup + 1;
+    for (double t = warmup + 1; t <= warmup + seconds + 1e-9; t += 1) {
+        while (kase == QLatin1String("typing") && nextType <= t) {
+            sleepUntil(at(nextType));
+            desk.type(QStringLiteral("VERSION"));
+            desk.key(QStringLiteral("Return"));
+            nextType += 5;
+        }
+        sleepUntil(at(t));
+        samples.push_back(cpuSeconds(pid));
+    }
+    const double cpu1 = samples.back();
+    const double x1 = cpuSeconds(xPid);
+    const double elapsed = double(nowNs() - at(warmup)) / 1e9;
+    if (cpu0 < 0 || cpu1 < 0)
+        return fail("the program ended");
+    cell.cpu = (cpu1 - cpu0) / elapsed;
+    cell.xCpu = xPid > 0 ? (x1 - x0) / elapsed : -1;
+    for (size_t i = 5; i < samples.size(); ++i)
+        cell.worstWindow = std::max(cell.worstWindow, (samples[i] - samples[i - 5]) / 5);
+    cell.ok = true;
+    if (perf.state() != QProcess::NotRunning) {
+        ::kill(pid_t(perf.processId()), SIGINT);
+        perf.waitForFinished(30000);
+    }
+    if (!shots.isEmpty())
+        desk.grab(window).save(QDir(shots).filePath(
+            kase + u'-' + feedShape + u'-' + QFileInfo(tool).fileName() + QStringLiteral(".png")));
+
+    program.terminate();
+    if (!program.waitForFinished(kWaitMs))
+        program.kill();
+    program.waitForFinished();
+    feeder.closeWriteChannel();
+    if (!feeder.waitForFinished(kWaitMs))
+        feeder.kill();
+    feeder.waitForFinished();
+    return cell;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? -1 : values[values.size() / 2];
+}
 
 QString percent(double share)
 {
     return share < 0 ? QStringLiteral("-") : QString::number(share * 100, 'f', 2) + u'%';
 }
 
-void printRow(const QString &platform, const Shape &shape, bool hour, const LineRateFigures &f)
-{
-    std::printf("%-9s %-6s %-10s | %7s %7s | %7.1f %7.1f %6.2f | %7.1f %7.1f %7.1f %4.0f | "
-                "%7s %7s %6.1f | %7s %6.1f\n",
-                qPrintable(platform), shape.name, hour ? "after 1 h" : "start",
-                qPrintable(percent(f.cpu)), qPrintable(percent(f.xServerCpu)), f.chunks / f.seconds,
-                f.paints / f.seconds, f.paintedShare, f.delayMedianMs, f.delayP90Ms, f.delayMaxMs,
-                f.unpainted, qPrintable(percent(f.idleCpu)), qPrintable(percent(f.idleXServerCpu)),
-                f.idleEvents, qPrintable(percent(f.caretCpu)), f.caretEvents);
-    std::fflush(stdout);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    LineRateApplication app(argc, argv);
+    // The controller's process needs no display.
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--feed") == 0) {
+            const Shape *shape = findShape(QString::fromLatin1(argv[i + 1]));
+            double seconds = 60;
+            for (int j = 1; j + 1 < argc; ++j)
+                if (std::strcmp(argv[j], "--seconds") == 0)
+                    seconds = std::atof(argv[j + 1]);
+            QCoreApplication app(argc, argv);
+            return shape ? runFeeder(*shape, seconds) : 2;
+        }
+    }
+
+    XServer x;
+    QString error;
+    if (!x.start(QDir::temp().filePath(QStringLiteral("bench_linerate_xvfb.log")), &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 2;
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qputenv("DISPLAY", x.display().toLocal8Bit());
+    QApplication app(argc, argv);
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("The main window fed at 11 520 B/s: CPU, paint delay, idle CPU."));
+    parser.setApplicationDescription(QStringLiteral(
+        "The program on Xvfb fed at 11 520 B/s from another process: whole-process CPU."));
     parser.addHelpOption();
     const QCommandLineOption secondsOption(QStringLiteral("seconds"),
-                                           QStringLiteral("Seconds of paced traffic a run (20)."),
-                                           QStringLiteral("s"), QStringLiteral("20"));
-    const QCommandLineOption idleOption(
-        QStringLiteral("idle"), QStringLiteral("Seconds the open port stays silent first (5)."),
-        QStringLiteral("s"), QStringLiteral("5"));
-    const QCommandLineOption shapesOption(
-        QStringLiteral("shapes"),
-        QStringLiteral("Line shapes, comma-separated: crlf, cr, words, solid (crlf,cr,words)."),
-        QStringLiteral("list"), QStringLiteral("crlf,cr,words"));
-    const QCommandLineOption hoursOption(
-        QStringLiteral("hours"),
-        QStringLiteral("Hours of traffic fed before the measurement, comma-separated (0,1)."),
-        QStringLiteral("list"), QStringLiteral("0,1"));
-    const QCommandLineOption platformsOption(
-        QStringLiteral("platforms"),
-        QStringLiteral("offscreen and/or xvfb (a real X server, when Xvfb is installed) "
-                       "(offscreen,xvfb)."),
-        QStringLiteral("list"), QStringLiteral("offscreen,xvfb"));
-    QCommandLineOption childOption(QStringLiteral("child"), QStringLiteral("internal"),
-                                   QStringLiteral("shape"));
-    childOption.setFlags(QCommandLineOption::HiddenFromHelp);
-    QCommandLineOption fillOption(QStringLiteral("fill"), QStringLiteral("internal"),
-                                  QStringLiteral("bytes"));
-    fillOption.setFlags(QCommandLineOption::HiddenFromHelp);
-    QCommandLineOption xPidOption(QStringLiteral("x-pid"), QStringLiteral("internal"),
-                                  QStringLiteral("pid"));
-    xPidOption.setFlags(QCommandLineOption::HiddenFromHelp);
-    parser.addOptions({secondsOption, idleOption, shapesOption, hoursOption, platformsOption,
-                       childOption, fillOption, xPidOption});
+                                           QStringLiteral("Seconds measured a run (60)."),
+                                           QStringLiteral("s"), QStringLiteral("60"));
+    const QCommandLineOption warmupOption(
+        QStringLiteral("warmup"), QStringLiteral("Seconds of talk before the measurement (3)."),
+        QStringLiteral("s"), QStringLiteral("3"));
+    const QCommandLineOption runsOption(QStringLiteral("runs"),
+                                        QStringLiteral("Runs a cell and program (3)."),
+                                        QStringLiteral("n"), QStringLiteral("3"));
+    const QCommandLineOption casesOption(
+        QStringLiteral("cases"), QStringLiteral("quiet, typing, control, charts (all)."),
+        QStringLiteral("list"), QStringLiteral("quiet,typing,control,charts"));
+    const QCommandLineOption shapesOption(QStringLiteral("shapes"),
+                                          QStringLiteral("crlf, cr, words (all three)."),
+                                          QStringLiteral("list"), QStringLiteral("crlf,cr,words"));
+    const QCommandLineOption toolsOption(
+        QStringLiteral("tools"),
+        QStringLiteral("Programs to compare, comma-separated, before first (the one built)."),
+        QStringLiteral("list"), QStringLiteral(QUELLNODE_TOOLS));
+    const QCommandLineOption shotsOption(
+        QStringLiteral("shots"),
+        QStringLiteral("A folder for a picture of the window at the end of each run."),
+        QStringLiteral("dir"));
+    parser.addOptions({secondsOption, warmupOption, runsOption, casesOption, shapesOption,
+                       toolsOption, shotsOption});
     parser.process(app);
 
-    if (parser.isSet(childOption)) {
-        ChildOptions options;
-        options.shape = parser.value(childOption).toLatin1();
-        options.fillBytes = parser.value(fillOption).toLongLong();
-        options.seconds = parser.value(secondsOption).toDouble();
-        options.idleSeconds = parser.value(idleOption).toDouble();
-        options.xServerPid = parser.value(xPidOption).toLongLong();
-        if (!findShape(QString::fromLatin1(options.shape)) || options.seconds <= 0)
-            return 2;
-        return runChild(app, options);
-    }
-
-    std::vector<const Shape *> shapes;
-    for (const QString &name : parser.value(shapesOption).split(u',', Qt::SkipEmptyParts)) {
-        const Shape *shape = findShape(name);
-        if (!shape) {
-            std::fprintf(stderr, "unknown shape %s\n", qPrintable(name));
+    const double seconds = parser.value(secondsOption).toDouble();
+    const double warmup = parser.value(warmupOption).toDouble();
+    const int runs = std::max(1, parser.value(runsOption).toInt());
+    const QStringList cases = parser.value(casesOption).split(u',', Qt::SkipEmptyParts);
+    const QStringList shapes = parser.value(shapesOption).split(u',', Qt::SkipEmptyParts);
+    const QString shots = parser.value(shotsOption);
+    const QStringList tools = parser.value(toolsOption).split(u',', Qt::SkipEmptyParts);
+    for (const QString &s : shapes)
+        if (!findShape(s)) {
+            std::fprintf(stderr, "unknown shape %s\n", qPrintable(s));
             return 2;
         }
-        shapes.push_back(shape);
-    }
-    std::vector<double> hours;
-    for (const QString &h : parser.value(hoursOption).split(u',', Qt::SkipEmptyParts))
-        hours.push_back(h.toDouble());
 
-    std::printf("The main window at the line's rate, %.0f B/s in %d ms ticks, %s s a run after "
-                "%s s open and silent; %d cores, load average %s.\n",
-                kLineRate, kTickMs, qPrintable(parser.value(secondsOption)),
-                qPrintable(parser.value(idleOption)), QThread::idealThreadCount(),
-                qPrintable(QString::fromLatin1([] {
-                    QFile f(QStringLiteral("/proc/loadavg"));
-                    return f.open(QIODevice::ReadOnly) ? f.readAll().split(' ').value(0)
-                                                       : QByteArray("?");
-                }())));
-    std::printf("CPU: the program's process per second of traffic (the writing thread left "
-                "out); X: the X server's; area: the share of the viewport a paint covers; "
-                "delay: a write on the line to the paint showing its last byte; lost: writes "
-                "no paint showed; idle: open and silent, the focus on the open button; caret: "
-                "the same with the focus in the command line, its caret blinking.\n\n");
-    const char *header = "%-9s %-6s %-10s | %7s %7s | %7s %7s %6s | %7s %7s %7s %4s | %7s %7s "
-                         "%6s | %7s %6s\n";
-    std::printf(header, "platform", "shape", "console", "CPU", "X", "chunk/s", "paint/s", "area",
-                "d.med", "d.p90", "d.max", "lost", "idle", "idle X", "ev/s", "caret", "ev/s");
-    std::printf(header, "", "", "", "", "", "", "", "", "ms", "ms", "ms", "", "", "", "", "", "");
+    const auto loadAverage = [] {
+        QFile f(QStringLiteral("/proc/loadavg"));
+        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll().trimmed())
+                                           : QStringLiteral("?");
+    };
+    std::printf("The program on Xvfb, its port opened by clicks, a controller process talking "
+                "%.0f B/s in %d ms ticks; %g s measured after %g s of talk, median of %d runs "
+                "interleaved; %d cores, load %s.\n",
+                kLineRate, kTickMs, seconds, warmup, runs, QThread::idealThreadCount(),
+                qPrintable(loadAverage()));
+    for (int t = 0; t < tools.size(); ++t)
+        std::printf("  program %d: %s\n", t + 1, qPrintable(tools[t]));
+    std::printf("CPU: the program's process, all threads, per second of talk; X: the X server's; "
+                "5 s: the worst 5-second window of the program's CPU in any run.\n\n");
+    std::printf("%-8s %-6s %-4s | %8s %8s %8s\n", "case", "shape", "prog", "CPU", "5 s", "X");
+    std::fflush(stdout);
 
-    const QStringList childOptions{QStringLiteral("--seconds"), parser.value(secondsOption),
-                                   QStringLiteral("--idle"), parser.value(idleOption)};
-    const QByteArray ownPlatform = qgetenv("QT_QPA_PLATFORM");
-    for (const QString &platform : parser.value(platformsOption).split(u',', Qt::SkipEmptyParts)) {
-        std::unique_ptr<XServer> x;
-        QStringList extra;
-        if (platform == QLatin1String("xvfb")) {
-            x = std::make_unique<XServer>();
-            if (!x->start()) {
-                std::printf("xvfb: no X server could be started; skipped\n");
-                continue;
-            }
-            qputenv("QT_QPA_PLATFORM", "xcb");
-            qputenv("DISPLAY", x->display().toLocal8Bit());
-            extra = {QStringLiteral("--x-pid"), QString::number(x->pid())};
-        } else {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        }
-        for (const Shape *shape : shapes) {
-            for (double h : hours) {
-                const qint64 fill = qint64(h * kHourBytes);
-                const std::optional<QByteArray> result =
-                    ChildRun::run(QStringList{QStringLiteral("--child"), QLatin1String(shape->name),
-                                              QStringLiteral("--fill"), QString::number(fill)} +
-                                  childOptions + extra);
-                const std::optional<LineRateFigures> f =
-                    result ? LineRateFigures::fromText(*result) : std::nullopt;
-                if (!f) {
-                    std::printf("%-9s %-6s %g h: failed\n", qPrintable(platform), shape->name, h);
-                    continue;
+    Map map;
+    XDesk desk;
+    const qint64 xPid = xServerPid();
+    for (const QString &kase : cases) {
+        for (const QString &shape : shapes) {
+            std::map<int, std::vector<double>> cpu, xCpu;
+            std::map<int, double> worst;
+            for (int run = 0; run < runs; ++run) {
+                for (int t = 0; t < tools.size(); ++t) {
+                    // Alternate which program goes first, so neither always runs second.
+                    const int which = run % 2 ? int(tools.size()) - 1 - t : t;
+                    const Cell cell =
+                        runOnce(tools[which], shape, kase, seconds, warmup, map, desk, xPid, shots);
+                    if (!cell.ok)
+                        continue;
+                    cpu[which].push_back(cell.cpu);
+                    xCpu[which].push_back(cell.xCpu);
+                    worst[which] = std::max(worst[which], cell.worstWindow);
                 }
-                printRow(platform, *shape, h > 0, *f);
             }
+            for (int t = 0; t < tools.size(); ++t) {
+                std::printf("%-8s %-6s %-4d | %8s %8s %8s   runs:", qPrintable(kase),
+                            qPrintable(shape), t + 1, qPrintable(percent(median(cpu[t]))),
+                            qPrintable(percent(cpu[t].empty() ? -1 : worst[t])),
+                            qPrintable(percent(median(xCpu[t]))));
+                for (double c : cpu[t])
+                    std::printf(" %.2f", c * 100);
+                std::printf("\n");
+            }
+            std::fflush(stdout);
         }
-        qputenv("QT_QPA_PLATFORM", ownPlatform);
     }
-    std::printf("\nTargets: CPU <= 1.50%% for every shape, flat after an hour; delay median under "
-                "one frame (16.7 ms); idle 0.00%%.\n");
+    std::printf("\nload at the end: %s\nTargets: CPU <= 1.50%% in every cell, no 5-second window "
+                "above 3%%, X <= 1%%.\n",
+                qPrintable(loadAverage()));
     return 0;
 }

@@ -112,6 +112,8 @@ TFormProgram::TFormProgram(QWidget *parent)
     onSignal(&m_link, &SerialLink::received, this,
              [this](const QByteArray &chunk) { LazSerialRxData(chunk); });
     onSignal(&m_link, &SerialLink::deviceLost, this, [this] { deviceLost(); });
+    // The answer to a command is on the screen as soon as it has come, not a frame later.
+    connect(&m_link, &SerialLink::answerEnded, m_ui->Memo, &ConsoleView::showNow);
     onSignal(&m_link, &SerialLink::writeFailed, this, [this](const QString &reason) {
         ErrorHandler::show(this, tr("Nie udało się wysłać danych do urządzenia %1: %2")
                                      .arg(m_link.devicePath(), reason));

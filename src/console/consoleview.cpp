@@ -117,6 +117,14 @@ void ConsoleView::followEnd()
     }
 }
 
+void ConsoleView::showNow()
+{
+    if (!m_syncTimer.isActive())
+        return; // nothing waits for a sync
+    m_syncTimer.stop();
+    sync();
+}
+
 void ConsoleView::setFollowHeld(bool held)
 {
     m_followHeld = held;
@@ -271,7 +279,7 @@ void ConsoleView::noteShown()
     m_shownOpenEnd = rowContentRight(rowCount() - 1);
 }
 
-qreal ConsoleView::rowContentRight(qint64 row) const
+template <typename Visit> qreal ConsoleView::walkRow(qint64 row, Visit &&visit) const
 {
     const char *data = textData();
     const qint64 contentEnd = rowContentEnd(row);
@@ -279,10 +287,19 @@ qreal ConsoleView::rowContentRight(qint64 row) const
     qreal x = left;
     for (qint64 offset = m_layout.rowStart(row); offset < contentEnd;) {
         char32_t cp;
-        offset += LineLayout::decodeShown(data + offset, data + contentEnd, &cp);
-        x += cp == '\t' ? LineLayout::tabAdvance(x - left) : m_layout.advance(cp);
+        const int length = LineLayout::decodeShown(data + offset, data + contentEnd, &cp);
+        const qreal advance = cp == '\t' ? LineLayout::tabAdvance(x - left) : m_layout.advance(cp);
+        if (!visit(offset, length, cp, x, advance))
+            break;
+        x += advance;
+        offset += length;
     }
     return x;
+}
+
+qreal ConsoleView::rowContentRight(qint64 row) const
+{
+    return walkRow(row, [](qint64, int, char32_t, qreal, qreal) { return true; });
 }
 
 int ConsoleView::rowY(qint64 row) const
@@ -554,13 +571,10 @@ void ConsoleView::drawRow(QPainter &painter, qint64 row, qreal y, qreal fromX) c
     if (drawRowFromTiles(painter, row, int(y), fromX))
         return;
     const QPalette &palette = viewport()->palette();
-    const char *data = textData();
-    const qint64 start = m_layout.rowStart(row);
     const qint64 contentEnd = rowContentEnd(row);
     const qint64 selStart = selectionStart();
     const qint64 selEnd = selectionEnd();
     const qreal baseline = y + m_ascent;
-    const qreal left = textLeft();
     // Characters that end this far left of fromX are not drawn: the pixels there stay as
     // they are. The slack covers glyphs whose ink reaches past their advance.
     const qreal skipBefore = fromX - 2 * m_layout.advance('W');
@@ -569,10 +583,10 @@ void ConsoleView::drawRow(QPainter &painter, qint64 row, qreal y, qreal fromX) c
     // and at the edges of the selection.
     QString run;
     std::vector<QPointF> positions;
-    qreal runX = left;
-    qreal x = left;
+    qreal runX = textLeft();
     bool runSelected = false;
-    auto flush = [&] {
+    // Draws the run, which ends where x is.
+    auto flush = [&](qreal x) {
         if (run.isEmpty())
             return;
         if (runSelected) {
@@ -587,19 +601,14 @@ void ConsoleView::drawRow(QPainter &painter, qint64 row, qreal y, qreal fromX) c
         positions.clear();
     };
 
-    for (qint64 offset = start; offset < contentEnd;) {
-        char32_t cp;
-        const int length = LineLayout::decodeShown(data + offset, data + contentEnd, &cp);
-        const bool selected = offset >= selStart && offset < selEnd;
-        const qreal advance = cp == '\t' ? LineLayout::tabAdvance(x - left) : m_layout.advance(cp);
-        offset += length;
+    const qreal end = walkRow(row, [&](qint64 offset, int, char32_t cp, qreal x, qreal advance) {
         if (x + advance < skipBefore) {
-            x += advance;
-            runX = x;
-            continue;
+            runX = x + advance;
+            return true;
         }
+        const bool selected = offset >= selStart && offset < selEnd;
         if (selected != runSelected || cp == '\t') {
-            flush();
+            flush(x);
             runSelected = selected;
             runX = x;
         }
@@ -607,9 +616,8 @@ void ConsoleView::drawRow(QPainter &painter, qint64 row, qreal y, qreal fromX) c
             if (selected)
                 painter.fillRect(QRectF(x, y, advance, m_lineHeight),
                                  palette.color(QPalette::Highlight));
-            x += advance;
-            runX = x;
-            continue;
+            runX = x + advance;
+            return true;
         }
         positions.emplace_back(x - runX, 0);
         if (cp > 0xffff) {
@@ -618,13 +626,13 @@ void ConsoleView::drawRow(QPainter &painter, qint64 row, qreal y, qreal fromX) c
         } else {
             run.append(QChar(char16_t(cp)));
         }
-        x += advance;
-    }
-    flush();
+        return true;
+    });
+    flush(end);
 
     // A selected line break shows as a small box after the row's text.
     if (contentEnd < rowEnd(row) && selStart <= contentEnd && selEnd > contentEnd)
-        painter.fillRect(QRectF(x, y, m_layout.advance(' '), m_lineHeight),
+        painter.fillRect(QRectF(end, y, m_layout.advance(' '), m_lineHeight),
                          palette.color(QPalette::Highlight));
 }
 
@@ -635,26 +643,21 @@ bool ConsoleView::drawRowFromTiles(QPainter &painter, qint64 row, int y, qreal f
     if (!m_tilesUsable ||
         (hasSelection() && selectionStart() < rowEnd(row) && selectionEnd() > start))
         return false;
-    const char *data = textData();
-    const qint64 contentEnd = rowContentEnd(row);
-    const qreal left = textLeft();
     const qreal skipBefore = fromX - 2 * m_layout.advance('W');
 
     m_rowPainter.begin(viewport()->width());
     GlyphTiles &tiles = m_rowPainter.tiles();
-    qreal x = left;
-    for (qint64 offset = start; offset < contentEnd;) {
-        char32_t cp;
-        offset += LineLayout::decodeShown(data + offset, data + contentEnd, &cp);
-        const qreal advance = cp == '\t' ? LineLayout::tabAdvance(x - left) : m_layout.advance(cp);
-        if (cp != '\t' && x + advance >= skipBefore) {
-            // A character the font lacks (glyph 0) needs Qt's font fallback.
-            const quint32 glyph = tiles.glyphFor(cp);
-            if (glyph == 0 || !m_rowPainter.addGlyph(glyph, x))
-                return false;
-        }
-        x += advance;
-    }
+    bool drawn = true;
+    walkRow(row, [&](qint64, int, char32_t cp, qreal x, qreal advance) {
+        if (cp == '\t' || x + advance < skipBefore)
+            return true;
+        // A character the font lacks (glyph 0) needs Qt's font fallback.
+        const quint32 glyph = tiles.glyphFor(cp);
+        drawn = glyph != 0 && m_rowPainter.addGlyph(glyph, x);
+        return drawn;
+    });
+    if (!drawn)
+        return false;
     m_rowPainter.finish(painter, QPoint(0, y), fromX);
     return true;
 }
@@ -730,20 +733,14 @@ qint64 ConsoleView::hitTest(const QPoint &pos) const
         return 0;
     const qint64 row = std::clamp<qint64>(
         m_topRow + qint64(std::floor(qreal(pos.y() - kMargin) / m_lineHeight)), 0, rowCount() - 1);
-    const char *data = textData();
-    const qint64 contentEnd = rowContentEnd(row);
-    const qreal left = textLeft();
-    qreal x = left;
-    for (qint64 offset = m_layout.rowStart(row); offset < contentEnd;) {
-        char32_t cp;
-        const int length = LineLayout::decodeShown(data + offset, data + contentEnd, &cp);
-        const qreal advance = cp == '\t' ? LineLayout::tabAdvance(x - left) : m_layout.advance(cp);
-        if (pos.x() < x + advance / 2)
-            return offset;
-        x += advance;
-        offset += length;
-    }
-    return contentEnd;
+    qint64 hit = rowContentEnd(row);
+    walkRow(row, [&](qint64 offset, int, char32_t, qreal x, qreal advance) {
+        if (pos.x() >= x + advance / 2)
+            return true;
+        hit = offset;
+        return false;
+    });
+    return hit;
 }
 
 void ConsoleView::setCursorOffset(qint64 offset)

@@ -57,6 +57,9 @@ public:
     // with the next one; while the user drags a selection it waits for the mouse button's
     // release.
     void followEnd();
+    // Shows what changed at once rather than with the next display sync: an answer the user
+    // waits for.
+    void showNow();
     // While held, followEnd() leaves the view where it is (a found match stays in sight as text
     // keeps coming); scrolling to the end by hand lets it go, with followResumed().
     void setFollowHeld(bool held);
@@ -125,6 +128,11 @@ private:
     void noteShown();
     // Where a row's characters end, in viewport coordinates.
     qreal rowContentRight(qint64 row) const;
+    // Walks the row's characters as they are drawn, left to right: visit(offset, length, cp,
+    // x, advance) for each, x where it starts; a tab's advance reaches the next tab stop.
+    // Stops early when visit returns false. Returns where the last character visited ends.
+    // A template, so that each caller's visit is compiled into the loop.
+    template <typename Visit> qreal walkRow(qint64 row, Visit &&visit) const;
     // Top of a row in viewport coordinates.
     int rowY(qint64 row) const;
     // Lays the whole text out again (new width or font), keeping the top row's text in view,

@@ -3,12 +3,13 @@
 #include "openfailure.h"
 #include "portname.h"
 
-#include "replies/replyscanner.h"
+#include "protocol/commands.h"
 
 #include <QAbstractEventDispatcher>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <poll.h>
 #include <unistd.h>
 #include <utility>
@@ -21,8 +22,27 @@ SerialLink::SerialLink(QObject *parent) : QObject(parent)
     connect(&m_net, &NetworkPort::lost, this, &SerialLink::loseDevice);
     connect(&m_net, &NetworkPort::opened, this, &SerialLink::networkOpened);
     connect(&m_net, &NetworkPort::openFailed, this, &SerialLink::networkOpenFailed);
-    m_paceTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_paceTimer, &QTimer::timeout, this, &SerialLink::endPause);
+    connect(&m_ownClock, &PaceClock::frameEnded, this, &SerialLink::endPause);
+}
+
+void SerialLink::setPaceClock(PaceClock *clock)
+{
+    PaceClock *next = clock ? clock : &m_ownClock;
+    if (next == m_clock)
+        return;
+    const bool running = m_clock->framesRunning();
+    m_clock->stopFrames();
+    disconnect(m_clock, &PaceClock::frameEnded, this, &SerialLink::endPause);
+    m_clock = next;
+    connect(m_clock, &PaceClock::frameEnded, this, &SerialLink::endPause);
+    m_talkStartMs = m_lastDeliveryMs = m_sentMs = -1;
+    if (running)
+        m_clock->startFrames(m_pacing.frameMs);
+}
+
+bool SerialLink::isAwaitingAnswer() const
+{
+    return m_sentMs >= 0 && m_clock->nowMs() - m_sentMs < m_pacing.answerWaitMs;
 }
 
 SerialLink::~SerialLink()
@@ -133,9 +153,9 @@ void SerialLink::startSession()
     m_writeFailureQueued = false;
     m_wakesSinceDelivery = 0;
     m_readNotifier = nullptr;
-    m_talkStart.invalidate();
-    m_lastDelivery.invalidate();
-    m_lastSend.invalidate();
+    m_talkStartMs = -1;
+    m_lastDeliveryMs = -1;
+    m_sentMs = -1;
 }
 
 void SerialLink::close()
@@ -151,7 +171,7 @@ void SerialLink::close()
     if (isReadingPaused())
         takeWaiting();
     disconnect(m_wakeWatch);
-    m_paceTimer.stop();
+    m_clock->stopFrames();
     m_io->close();
     deliver();
 }
@@ -162,8 +182,18 @@ bool SerialLink::send(const QByteArray &bytes)
         m_writeError = QStringLiteral("port jest zamknięty");
         return false;
     }
-    // The answer to this line is read as it comes.
-    m_lastSend.start();
+    // The answer to this line is read as it comes. Three requests are answered by a framed
+    // reply; any other line by a line.
+    m_sentMs = m_clock->nowMs();
+    // Typed into the console (CR) or sent by the program (CR LF), the same request.
+    QByteArrayView line(bytes);
+    while (line.endsWith('\r') || line.endsWith('\n'))
+        line.chop(1);
+    m_answerFrame = line == Commands::readSettings()  ? &ReplyScanner::SettingsDumpFrame
+                    : line == Commands::readInputs()  ? &ReplyScanner::InputReadingFrame
+                    : line == Commands::readNumbers() ? &ReplyScanner::NumberListFrame
+                                                      : nullptr;
+    m_answerTailSize = 0;
     if (isReadingPaused())
         resumeReading();
     m_sending = true;
@@ -199,6 +229,8 @@ void SerialLink::deliver()
         QByteArray chunk;
         if (!m_held.isEmpty())
             chunk = m_held.takeFirst();
+        else if (!m_frame.isEmpty())
+            chunk.swap(m_frame); // its storage comes back below
         else if (m_io->isOpen() && m_io->bytesAvailable() > 0)
             chunk = m_io->readAll();
         if (chunk.isEmpty())
@@ -223,22 +255,55 @@ void SerialLink::deliver()
             m_held = pieces + m_held;
             continue;
         }
+        const bool answered = watchForAnswer(chunk);
         emit received(chunk);
+        if (answered)
+            emit answerEnded();
+        // The next frame reads into the same storage, unless a handler kept the chunk (it
+        // is shared then) or bytes were taken meanwhile (a close from a handler).
+        if (m_frame.isEmpty() && !chunk.isDetached())
+            chunk = QByteArray();
+        if (m_frame.isEmpty()) {
+            m_frame.swap(chunk);
+            m_frame.resize(0);
+        }
     }
     m_delivering = false;
     if (largest > 0)
         paceAfter(largest);
 }
 
+bool SerialLink::watchForAnswer(const QByteArray &chunk)
+{
+    if (m_sentMs < 0)
+        return false;
+    // The last bytes delivered since the send: enough to tell a frame's end or the prompt.
+    const qsizetype take = std::min<qsizetype>(chunk.size(), kAnswerTailBytes);
+    const int keep = int(std::min<qsizetype>(m_answerTailSize, kAnswerTailBytes - take));
+    std::memmove(m_answerTail, m_answerTail + m_answerTailSize - keep, size_t(keep));
+    std::memcpy(m_answerTail + keep, chunk.constData() + chunk.size() - take, size_t(take));
+    m_answerTailSize = keep + int(take);
+    const QByteArrayView tail(m_answerTail, m_answerTailSize);
+    const char last = tail.isEmpty() ? '\0' : tail.back();
+    const bool answered = ReplyScanner::endsWithLoginPrompt(tail) ||
+                          (m_answerFrame ? ReplyScanner::endsWithFrame(tail, *m_answerFrame)
+                                         : last == '\r' || last == '\n');
+    if (answered)
+        m_sentMs = -1;
+    return answered;
+}
+
 void SerialLink::paceAfter(qint64 delivered)
 {
-    if (!m_lastDelivery.isValid() || m_lastDelivery.elapsed() >= m_pacing.talkGapMs)
-        m_talkStart.start();
-    m_lastDelivery.start();
-    const bool steady = m_talkStart.elapsed() >= m_pacing.steadyAfterMs;
-    const bool answerAwaited = m_lastSend.isValid() && m_lastSend.elapsed() < m_pacing.answerWaitMs;
+    const qint64 now = m_clock->nowMs();
+    if (m_lastDeliveryMs < 0 || now - m_lastDeliveryMs >= m_pacing.talkGapMs)
+        m_talkStartMs = now;
+    m_lastDeliveryMs = now;
+    const bool steady = now - m_talkStartMs >= m_pacing.steadyAfterMs;
+    if (m_sentMs >= 0 && now - m_sentMs >= m_pacing.answerWaitMs)
+        m_sentMs = -1; // no answer came in time: the talk is read in frames again
     if (!m_io->isOpen() || !m_readNotifier || delivered >= m_pacing.smallChunk || !steady ||
-        answerAwaited) {
+        m_sentMs >= 0) {
         resumeReading();
         return;
     }
@@ -246,8 +311,8 @@ void SerialLink::paceAfter(qint64 delivered)
     // event loop's set of descriptors stays as it is, for as long as the talk goes on.
     if (m_readNotifier->isEnabled())
         m_readNotifier->setEnabled(false);
-    if (!m_paceTimer.isActive())
-        m_paceTimer.start(m_pacing.frameMs);
+    if (!m_clock->framesRunning())
+        m_clock->startFrames(m_pacing.frameMs);
 }
 
 void SerialLink::endPause()
@@ -272,27 +337,26 @@ bool SerialLink::takeWaiting()
     // The port's descriptor does not block: a read takes what waits and returns at once, with
     // nothing (0 or EAGAIN) when nothing waits. A failure is left to the port: with its
     // notifier on again it reads, fails and reports.
-    char buffer[4096];
-    QByteArray chunk;
+    // Straight into the frame's own storage, which the deliveries hand back: no allocation
+    // from frame to frame.
+    constexpr qsizetype kReadSize = 4096;
+    const qsizetype before = m_frame.size();
     for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        const qsizetype at = m_frame.size();
+        m_frame.resize(at + kReadSize);
+        const ssize_t got = ::read(fd, m_frame.data() + at, size_t(kReadSize));
+        m_frame.resize(at + std::max<qsizetype>(got, 0));
         if (got < 0 && errno == EINTR)
             continue;
-        if (got <= 0)
-            break;
-        chunk.append(buffer, qsizetype(got));
-        if (size_t(got) < sizeof buffer)
+        if (got < kReadSize)
             break;
     }
-    if (chunk.isEmpty())
-        return false;
-    m_held.append(chunk);
-    return true;
+    return m_frame.size() > before;
 }
 
 void SerialLink::resumeReading()
 {
-    m_paceTimer.stop();
+    m_clock->stopFrames();
     // Bytes that came during the pause make the notifier fire at once.
     if (m_readNotifier && m_port.isOpen())
         m_readNotifier->setEnabled(true);

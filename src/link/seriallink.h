@@ -1,7 +1,10 @@
 #pragma once
 
 #include "networkport.h"
+#include "paceclock.h"
 #include "portlist.h"
+
+#include "replies/replyscanner.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -39,11 +42,15 @@
 // chunks a second, and every chunk wakes the program, runs the scanner and asks for a repaint.
 // Once such talk has gone on for a while, the link reads in display frames: the bytes wait in
 // the kernel's buffer, and what came during a frame goes out as one chunk at its end, while
-// small chunks keep coming: some thirty wake-ups a second, and each delivered chunk is painted
+// small chunks keep coming: some 25 wake-ups a second, and each delivered chunk is painted
 // at once. A reply is recognised only when it ends a chunk, and replies answer our
-// commands, so for a while after every send, and at the start of any talk, each chunk is
-// delivered as it comes, exactly as without pacing; a send also ends a pause at once. A big
-// chunk (a flood, or bytes that piled up while a dialog was open) never starts a pause.
+// commands, so after every send, and at the start of any talk, each chunk is delivered as it
+// comes, exactly as without pacing; a send also ends a pause at once. After a send that lasts
+// until the answer's end has arrived at the end of a chunk (a line end; for a request of a
+// settings dump, an input reading or the number list, that reply's frame; or the login
+// prompt), or answerWaitMs has passed. A big chunk (a flood, or bytes that piled up while a
+// dialog was open) never starts a pause. The pacing goes by a PaceClock, which a test can
+// replace with one it moves on by hand.
 class SerialLink : public QObject
 {
     Q_OBJECT
@@ -51,10 +58,12 @@ class SerialLink : public QObject
 public:
     struct Pacing
     {
-        int frameMs = 30;         // how long the bytes of a frame wait in the kernel
+        int frameMs = 40;         // how long the bytes of a frame wait in the kernel: as
+                                  // long as a change may wait for the console's sync
         int steadyAfterMs = 1000; // how long the talk must have gone on first
         int talkGapMs = 100;      // a silence this long ends the talk
-        int answerWaitMs = 5000;  // after a send, every chunk as it comes
+        int answerWaitMs = 1000;  // after a send, every chunk as it comes until the answer, or
+                                  // for this long
         qint64 smallChunk = 1024; // a chunk this big or bigger is read on at full speed
     };
 
@@ -94,11 +103,15 @@ public:
     bool flush(int timeoutMs);
 
     void setPacing(const Pacing &pacing) { m_pacing = pacing; }
+    // The clock the pacing goes by, owned by the caller; null gives the link's own.
+    void setPaceClock(PaceClock *clock);
+    // True from a send until its answer has arrived or the answer's wait has passed.
+    bool isAwaitingAnswer() const;
     // How long an open over the network may wait for the connection and the server's answer
     // to the serial settings.
     void setNetworkTimeout(int ms) { m_networkTimeoutMs = ms; }
     // True while reading goes by frames: the bytes wait in the kernel for the frame's end.
-    bool isReadingPaused() const { return m_paceTimer.isActive(); }
+    bool isReadingPaused() const { return m_clock->framesRunning(); }
 
 signals:
     // The outcome of startOpen(); on failure openErrorMessage() says why.
@@ -107,6 +120,9 @@ signals:
     void received(const QByteArray &chunk);
     void deviceLost(const QString &reason);
     void writeFailed(const QString &reason);
+    // The chunk just received ended the answer to the last send: whoever shows it should show
+    // it now, not with the next frame.
+    void answerEnded();
 
 private:
     bool openNetwork(const QString &portName);
@@ -117,9 +133,12 @@ private:
     void deliver();
     void paceAfter(qint64 delivered);
     void endPause();
-    // Reads what waits in the kernel into m_held; false when nothing could be read.
+    // Reads what waits in the kernel into m_frame; false when nothing could be read.
     bool takeWaiting();
     void resumeReading();
+    // Follows the delivered bytes while an answer is awaited, and ends the wait at its end:
+    // true for the chunk that ended it.
+    bool watchForAnswer(const QByteArray &chunk);
     void onError(QSerialPort::SerialPortError error);
     void onWake();
     void checkHangUp();
@@ -138,6 +157,8 @@ private:
     // still there once the loop has woken kWakesPerCheck times with no byte delivered. A
     // silent line never wakes the loop, and a talking one delivers bytes, so neither pays.
     static constexpr int kWakesPerCheck = 1000;
+    // Enough for the login prompt and for any frame's end markers and trailing bytes.
+    static constexpr int kAnswerTailBytes = 8;
     QMetaObject::Connection m_wakeWatch;
     int m_wakesSinceDelivery = 0;
     bool m_checkQueued = false;
@@ -153,13 +174,22 @@ private:
     // Bytes taken out of the port or the kernel and not yet delivered: at the end of a frame,
     // or when the port had to be closed in the middle of a delivery.
     QList<QByteArray> m_held;
+    // What the last frame took from the kernel, delivered after m_held; between frames an
+    // empty array that keeps its storage for the next.
+    QByteArray m_frame;
 
     Pacing m_pacing;
     // The port's own read notifier: switched off, the port reads nothing and the kernel keeps
     // the bytes. A port without one is simply never paced.
     QPointer<QSocketNotifier> m_readNotifier;
-    QTimer m_paceTimer{this};
-    QElapsedTimer m_talkStart;
-    QElapsedTimer m_lastDelivery;
-    QElapsedTimer m_lastSend;
+    PaceClock m_ownClock{this};
+    PaceClock *m_clock = &m_ownClock;
+    // Times on m_clock; -1 for none.
+    qint64 m_talkStartMs = -1;
+    qint64 m_lastDeliveryMs = -1;
+    qint64 m_sentMs = -1; // the last send whose answer is still awaited
+    // The reply frame the last send asks for, if any, and the last bytes delivered since.
+    const ReplyScanner::Frame *m_answerFrame = nullptr;
+    char m_answerTail[kAnswerTailBytes] = {};
+    int m_answerTailSize = 0;
 };

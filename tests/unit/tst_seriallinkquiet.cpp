@@ -8,15 +8,54 @@
 // An open link on a silent line costs nothing: no timer of the link or of its port runs, so
 // the event loop sleeps until a byte arrives, and a hang-up is still noticed. A line that talks
 // steadily is read in frames, never at the cost of a byte or of a reply to our commands.
+namespace {
+
+// The pacing's time, moved on only by the test: a frame ends when the test says so, however
+// slowly the machine runs the test.
+class ManualClock : public PaceClock
+{
+public:
+    qint64 nowMs() const override { return m_now; }
+    void startFrames(int intervalMs) override
+    {
+        m_interval = intervalMs;
+        m_next = m_now + intervalMs;
+        m_running = true;
+    }
+    void stopFrames() override { m_running = false; }
+    bool framesRunning() const override { return m_running; }
+
+    // Moves the time on, ending every frame that ends on the way.
+    void advance(qint64 ms)
+    {
+        const qint64 to = m_now + ms;
+        while (m_running && m_next <= to) {
+            m_now = m_next;
+            m_next += m_interval;
+            emit frameEnded();
+        }
+        m_now = to;
+    }
+
+private:
+    qint64 m_now = 0;
+    qint64 m_next = 0;
+    int m_interval = 0;
+    bool m_running = false;
+};
+
+} // namespace
+
 class TestSerialLinkQuiet : public QObject
 {
     Q_OBJECT
 
 private:
-    // A link that paces from its first delivery on, with pauses the test ends (or a minute).
+    // A link that paces from its first delivery on, by a clock the test moves on.
     struct PacedLine
     {
         PseudoTerminal pty;
+        ManualClock clock;
         SerialLink link;
         QList<QByteArray> chunks;
 
@@ -25,6 +64,7 @@ private:
             QObject::connect(&link, &SerialLink::received, &link,
                              [this](const QByteArray &c) { chunks.append(c); });
             link.setPacing(pacing);
+            link.setPaceClock(&clock);
         }
         bool open() { return pty.open() && link.open(pty.slavePath()); }
         // Opens the line, delivers "A", which starts a pause, and leaves `waiting` in the kernel.
@@ -43,7 +83,7 @@ private:
         static SerialLink::Pacing paced()
         {
             SerialLink::Pacing pacing;
-            pacing.frameMs = 60000;
+            pacing.frameMs = 30;
             pacing.steadyAfterMs = 0;
             return pacing;
         }
@@ -95,9 +135,7 @@ private slots:
     // the kernel and go out together, in order, when the frame ends.
     void steadyTalkIsReadInFrames()
     {
-        SerialLink::Pacing pacing = PacedLine::paced();
-        pacing.frameMs = 2000;
-        PacedLine line(pacing);
+        PacedLine line;
         QVERIFY(line.open());
         line.pty.write("A");
         QTRY_COMPARE(line.all(), QByteArray("A"));
@@ -109,8 +147,10 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(line.pty.unreadBytes(), 4); // held, though the line is readable
         QCOMPARE(line.chunks.size(), 1);
+        line.clock.advance(29);
+        QCOMPARE(line.pty.unreadBytes(), 4);
 
-        QTRY_COMPARE_WITH_TIMEOUT(line.all(), QByteArray("ABC\r\n"), 10000);
+        line.clock.advance(1);
         QCOMPARE(line.chunks, (QList<QByteArray>{"A", "BC\r\n"}));
 
         // The next frame goes the same way.
@@ -119,25 +159,62 @@ private slots:
         QTRY_COMPARE(line.pty.unreadBytes(), 1);
         QCoreApplication::processEvents();
         QCOMPARE(line.pty.unreadBytes(), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(line.all(), QByteArray("ABC\r\nD"), 10000);
+        line.clock.advance(30);
+        QCOMPARE(line.all(), QByteArray("ABC\r\nD"));
         QCOMPARE(line.chunks.size(), 3);
 
         // The talk stops: the frame after it finds nothing, and nothing is left ticking.
-        QTRY_COMPARE_WITH_TIMEOUT(runningTimers(line.link), 0, 10000);
+        line.clock.advance(30);
         QVERIFY(!line.link.isReadingPaused());
+        QCOMPARE(runningTimers(line.link), 0);
         line.pty.write("E");
         QTRY_COMPARE(line.all(), QByteArray("ABC\r\nDE"));
+    }
+
+    // Frame after frame the bytes go into the same storage, unless a handler keeps a chunk:
+    // nothing is allocated while the talk goes on.
+    void framesReuseTheirStorage()
+    {
+        PseudoTerminal pty;
+        QVERIFY(pty.open());
+        ManualClock clock;
+        SerialLink link;
+        link.setPacing(PacedLine::paced());
+        link.setPaceClock(&clock);
+        QList<const char *> storage;
+        QByteArray got;
+        QByteArray kept;
+        connect(&link, &SerialLink::received, this, [&](const QByteArray &chunk) {
+            storage.append(chunk.constData());
+            got.append(chunk.constData(), chunk.size()); // a copy of the bytes, not the chunk
+            if (chunk == "keep")
+                kept = chunk;
+        });
+        QVERIFY(link.open(pty.slavePath()));
+        pty.write("A");
+        QTRY_VERIFY(link.isReadingPaused());
+        for (const QByteArray frame : {"one", "two", "three", "keep", "five"}) {
+            pty.write(frame);
+            QTRY_COMPARE(pty.unreadBytes(), frame.size());
+            clock.advance(30);
+            QVERIFY(got.endsWith(frame));
+        }
+        QCOMPARE(got, QByteArray("Aonetwothreekeepfive"));
+        QCOMPARE(storage.at(2), storage.at(1));
+        QCOMPARE(storage.at(3), storage.at(1));
+        QCOMPARE(storage.at(4), storage.at(1));
+        QVERIFY(storage.at(5) != kept.constData()); // what a handler keeps stays its own
+        QCOMPARE(kept, QByteArray("keep"));
     }
 
     // A line that hangs up while its bytes wait out a frame is lost once, at the frame's end.
     void hangUpDuringAPauseIsReported()
     {
-        SerialLink::Pacing pacing = PacedLine::paced();
-        pacing.frameMs = 200;
-        PacedLine line(pacing);
+        PacedLine line;
         QSignalSpy lost(&line.link, &SerialLink::deviceLost);
         QVERIFY(line.openPausedWith(QByteArray()));
         line.pty.hangUp();
+        line.clock.advance(30);
         QVERIFY(lost.wait(3000));
         QCOMPARE(lost.count(), 1);
         QVERIFY(!line.link.isOpen());
@@ -156,7 +233,85 @@ private slots:
         QTRY_COMPARE(line.all(), QByteArray("AB"));
         line.pty.write("*dump####\r\n");
         QTRY_COMPARE(line.all(), QByteArray("AB*dump####\r\n"));
+        QCOMPARE(line.chunks, (QList<QByteArray>{"A", "B", "*dump####\r\n"}));
+    }
+
+    // After a send every chunk comes as it is read until the answer's end has arrived at the
+    // end of one; the talk after it is read in frames again. What ends the answer depends on
+    // what was asked: a line end, the frame of the reply asked for, or the login prompt.
+    void framesComeBackOnceTheAnswerHasEnded_data()
+    {
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<QList<QByteArray>>("notTheEnd"); // pieces that leave the wait on
+        QTest::addColumn<QByteArray>("answerEnd");
+        QTest::newRow("command, its line")
+            << QByteArray("VERSION\r") << QList<QByteArray>{"v1."} << QByteArray("2\r\n");
+        QTest::newRow("command, its line split at CR LF")
+            << QByteArray("VERSION\r\n") << QList<QByteArray>{"v1.2"} << QByteArray("\r");
+        QTest::newRow("input reading, not a line before its frame")
+            << QByteArray("inpread\r\n") << QList<QByteArray>{"+CREG: 1\r\n", "!12\x1e"}
+            << QByteArray("34@@@@\r\n");
+        QTest::newRow("settings dump, its end in two pieces") << QByteArray("setread\r\n")
+                                                              << QList<QByteArray>{"*a\x1e"
+                                                                                   "b#",
+                                                                                   "##"}
+                                                              << QByteArray("#\r\n");
+        QTest::newRow("number list") << QByteArray("numread=1\r\n")
+                                     << QList<QByteArray>{"^1\x1e"
+                                                          "2\r\n"}
+                                     << QByteArray("&&&&\r\n\r\n");
+        QTest::newRow("a locked controller's prompt")
+            << QByteArray("inpread\r\n") << QList<QByteArray>{"Podaj kod autoryzacji:--"}
+            << QByteArray("--");
+    }
+    void framesComeBackOnceTheAnswerHasEnded()
+    {
+        QFETCH(QByteArray, sent);
+        QFETCH(QList<QByteArray>, notTheEnd);
+        QFETCH(QByteArray, answerEnd);
+        PacedLine line;
+        QSignalSpy answered(&line.link, &SerialLink::answerEnded);
+        QVERIFY(line.openPausedWith(QByteArray()));
+        QVERIFY(line.link.send(sent));
         QVERIFY(!line.link.isReadingPaused());
+        QByteArray expected = "A";
+        for (const QByteArray &piece : notTheEnd) {
+            line.pty.write(piece);
+            expected += piece;
+            QTRY_COMPARE(line.all(), expected);
+            QVERIFY(line.link.isAwaitingAnswer());
+            QVERIFY(!line.link.isReadingPaused());
+            QCOMPARE(answered.count(), 0);
+        }
+        line.pty.write(answerEnd);
+        expected += answerEnd;
+        QTRY_COMPARE(line.all(), expected);
+        QVERIFY(!line.link.isAwaitingAnswer());
+        QCOMPARE(answered.count(), 1);
+        QVERIFY(line.link.isReadingPaused()); // the answer's own chunk starts the next frame
+        QCOMPARE(line.pty.unreadBytes(), 0);
+        QCOMPARE(line.chunks.size(), notTheEnd.size() + 2);
+    }
+
+    // An answer that never ends keeps the talk from frames only for the answer's wait.
+    void framesComeBackWhenTheAnswerDoesNotCome()
+    {
+        SerialLink::Pacing pacing = PacedLine::paced();
+        pacing.answerWaitMs = 1000;
+        PacedLine line(pacing);
+        QVERIFY(line.openPausedWith(QByteArray()));
+        QVERIFY(line.link.send("VERSION\r"));
+        line.pty.write("talk");
+        QTRY_COMPARE(line.all(), QByteArray("Atalk"));
+        line.clock.advance(999);
+        line.pty.write(" on");
+        QTRY_COMPARE(line.all(), QByteArray("Atalk on"));
+        QVERIFY(!line.link.isReadingPaused());
+        line.clock.advance(1);
+        QVERIFY(!line.link.isAwaitingAnswer());
+        line.pty.write(" and on");
+        QTRY_COMPARE(line.all(), QByteArray("Atalk on and on"));
+        QVERIFY(line.link.isReadingPaused());
     }
 
     // Pacing starts only after a while of talk, and never after a big chunk (a flood, or what
