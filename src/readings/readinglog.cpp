@@ -83,8 +83,13 @@ float ReadingLog::number(const QString &text)
 
 void ReadingLog::append(qint64 msecs, const InputReading::Outcome &reading)
 {
-    if (!m_times.empty())
-        msecs = std::max(msecs, m_times.back());
+    msecs += m_clockShift;
+    if (!m_times.empty() && msecs < m_times.back()) {
+        const qint64 placed = m_times.back() + (m_sinceLast.isValid() ? m_sinceLast.elapsed() : 0);
+        m_clockShift += placed - msecs;
+        msecs = placed;
+    }
+    m_sinceLast.start();
     m_times.push_back(msecs);
     m_textStarts.push_back(quint32(m_texts.size()));
     for (const QString &text : reading.cellTexts) {
@@ -100,6 +105,8 @@ void ReadingLog::clear()
     m_values.clear();
     m_texts.clear();
     m_textStarts.clear();
+    m_clockShift = 0;
+    m_sinceLast.invalidate();
 }
 
 QString ReadingLog::text(qsizetype reading, int series) const
