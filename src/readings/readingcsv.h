@@ -8,8 +8,9 @@
 // Reads back a CSV file written by "Eksport CSV..." or "Zapisuj do pliku...": the header
 // ReadingLog::csvHeader(), then one row a reading (its time in ISO 8601 with the offset from
 // UTC, then the 29 texts). A row that is not such a row (a wrong number of fields, a time that
-// is not one, a line too long to be a reading) is left out and counted; the first one is named
-// by its line number. A file whose first line is not that header is not such a file at all.
+// is not one or is earlier than the row before, a line too long to be a reading) is left out
+// and counted; the first one is named by its line number. A file whose first line is not that
+// header is not such a file at all; a folder, a named pipe or a device is not read.
 class ReadingCsv
 {
 public:
