@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -100,6 +101,8 @@ void ChartsPage::attach(PanelContext *context, const ReadingLog *log)
 
 void ChartsPage::readingAdded()
 {
+    // Drawn even when its row cannot be written: the message below ends this handler.
+    m_chart->dataChanged();
     if (m_logFile.isOpen()) {
         // A row that cannot be written whole, or a file that has gone from its path, ends
         // the log with a message; the file keeps every whole row written before.
@@ -111,7 +114,6 @@ void ChartsPage::readingAdded()
                                      .arg(m_logFile.path(), why));
         }
     }
-    m_chart->dataChanged();
 }
 
 void ChartsPage::redraw()
@@ -264,6 +266,12 @@ void ChartsPage::logToFileClicked()
         QFileDialog::DontConfirmOverwrite);
     if (path.isEmpty())
         return;
+    // A named pipe would hold the window until something reads it, and a device is no log.
+    const QFileInfo chosen(path);
+    if (chosen.exists() && !chosen.isFile())
+        throw OperationError(tr("Nie można otworzyć pliku %1: to nie jest zwykły plik, tylko "
+                                "folder, potok albo urządzenie.")
+                                 .arg(path));
     QString why;
     if (!m_logFile.open(path, &why))
         throw OperationError(tr("Nie można otworzyć pliku %1: %2").arg(path, why));

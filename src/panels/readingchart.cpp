@@ -217,6 +217,16 @@ void ReadingChart::tickFirstValues()
             reports[std::size_t(series)] = !std::isnan(m_log->value(reading, series));
         any = any || reports[std::size_t(series)];
     }
+    // Readings with no number at all yet (a controller just started, its sensors not read):
+    // nothing to choose by; chosen with the first reading that has one.
+    if (!any) {
+        bool anyNumber = false;
+        for (qsizetype reading = 0; reading < m_log->size() && !anyNumber; ++reading)
+            for (int series = 0; series < ReadingLog::SeriesCount && !anyNumber; ++series)
+                anyNumber = !std::isnan(m_log->value(reading, series));
+        if (!anyNumber)
+            return;
+    }
     m_tickingFirstValues = true;
     for (int series = 0; series < ReadingLog::SeriesCount; ++series) {
         const bool on =
@@ -371,6 +381,9 @@ bool ReadingChart::eventFilter(QObject *watched, QEvent *event)
             showValuesAt(static_cast<QMouseEvent *>(event)->position().toPoint());
         } else if (event->type() == QEvent::Wheel) {
             const auto *wheel = static_cast<QWheelEvent *>(event);
+            // A wheel turned sideways (a touchpad swiped left or right) zooms neither way.
+            if (wheel->angleDelta().y() == 0)
+                return true;
             const QPointF value = m_chart->mapToValue(wheel->position());
             zoom(wheel->angleDelta().y() > 0 ? 0.8 : 1.25, qint64(value.x()));
             return true;

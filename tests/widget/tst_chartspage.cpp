@@ -25,7 +25,10 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <QWheelEvent>
 #include <QXYSeries>
+
+#include <sys/stat.h>
 
 // The "Wykresy" page in the real window: input readings that arrive over a pseudo-terminal
 // become points of the chart, gaps stay gaps, the page changes nothing of the page requests,
@@ -52,6 +55,9 @@ private slots:
     void openCsv_data();
     void openCsv();
     void runningLogWhoseFolderWasRemovedStops();
+    void pipesAreNoFiles();
+    void sidewaysWheelDoesNotZoom();
+    void firstTicksWaitForNumbers();
 
 private:
     template <typename T = QWidget> T *child(const char *name) const
@@ -350,9 +356,21 @@ void TestChartsPage::runningLogWhoseFolderWasRemovedStops()
     QVERIFY(QDir(folder).removeRecursively());
 
     // The next reading finds the file gone: one message naming it, and the log is off.
+    auto *page = child<ChartsPage>("Charts");
+    auto *pending = page->findChild<QTimer *>(QStringLiteral("ChartRedrawTimer"));
+    QTRY_VERIFY(!pending->isActive());
+    const int redraws = page->readingChart()->redrawCount();
     m_modal->expect(ModalAnswerer::button(QMessageBox::Ok));
     receiveReading(items(29, "2"));
     QTRY_VERIFY(m_modal->allUsed());
+    // The reading whose row could not be written is drawn all the same.
+    QTRY_VERIFY(page->readingChart()->redrawCount() > redraws);
+    bool drawnPt100 = false;
+    for (QAbstractSeries *series : page->chart()->series()) {
+        auto *line = qobject_cast<QXYSeries *>(series);
+        drawnPt100 = drawnPt100 || (line && line->name() == "PT100" && line->count() == 2);
+    }
+    QVERIFY(drawnPt100);
     const QString message = m_modal->seen().last();
     QVERIFY2(message.contains(running) && message.contains("usunięty albo przeniesiony"),
              qPrintable(message));
@@ -645,6 +663,86 @@ void TestChartsPage::openCsv()
     expectOnTheLine(QByteArray());
     QCOMPARE(m_window->readings().size(), 0); // the session's own readings are not touched
     window->close();
+}
+
+// A named pipe picked in the file dialogs (a technician's test set-up, a name typed by
+// mistake): refused with a message at once, not a window waiting for ever for the other end.
+void TestChartsPage::pipesAreNoFiles()
+{
+    Person::clickTab(child<QTabWidget>("PageControl"), int(PageIndex::Charts));
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath("potok.csv");
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+
+    m_modal->expect(ModalAnswerer::saveAs(pipe));
+    m_modal->expect(ModalAnswerer::button(QMessageBox::Ok));
+    Person::click(child("ChartOpenCsv"));
+    QTRY_VERIFY(m_modal->allUsed());
+    QString seen = m_modal->seen().last();
+    QVERIFY2(seen.contains(pipe) && seen.contains("nie jest zwykłym plikiem"), qPrintable(seen));
+    QVERIFY(m_window->findChildren<ReadingFileWindow *>().isEmpty());
+
+    m_modal->expect(ModalAnswerer::saveAs(pipe));
+    m_modal->expect(ModalAnswerer::button(QMessageBox::Ok));
+    Person::click(child("ChartLogToFile"));
+    QTRY_VERIFY(m_modal->allUsed());
+    seen = m_modal->seen().last();
+    QVERIFY2(seen.contains(pipe) && seen.contains("nie jest zwykły plik"), qPrintable(seen));
+    QVERIFY(!child<QPushButton>("ChartLogToFile")->isChecked());
+    // The readings go on into the chart.
+    receiveReading(items(29));
+}
+
+// A touchpad swiped sideways over the chart leaves the time axis as it is; the wheel turned
+// zooms.
+void TestChartsPage::sidewaysWheelDoesNotZoom()
+{
+    Person::clickTab(child<QTabWidget>("PageControl"), int(PageIndex::Charts));
+    receiveReading(items(29));
+    auto *page = child<ChartsPage>("Charts");
+    page->redraw();
+    auto *view = child<QChartView>("ChartView");
+    auto *time = qobject_cast<QDateTimeAxis *>(page->chart()->axes(Qt::Horizontal).first());
+    const QDateTime from = time->min(), to = time->max();
+    const QPoint centre = view->viewport()->mapTo(m_window, view->viewport()->rect().center());
+    const auto wheel = [&](QPoint angle) {
+        QWheelEvent event(centre, m_window->mapToGlobal(centre), QPoint(), angle, Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(m_window->windowHandle(), &event);
+    };
+    wheel(QPoint(120, 0));
+    wheel(QPoint(-120, 0));
+    QCOMPARE(time->min(), from);
+    QCOMPARE(time->max(), to);
+    QVERIFY(child<QPushButton>("ChartFollow")->isChecked());
+    wheel(QPoint(0, 120));
+    QVERIFY(time->max().toMSecsSinceEpoch() - time->min().toMSecsSinceEpoch() <
+            to.toMSecsSinceEpoch() - from.toMSecsSinceEpoch());
+}
+
+// A controller just started answers "--" for every sensor at first: the values ticked at
+// first are chosen by the first reading that has numbers, the temperatures.
+void TestChartsPage::firstTicksWaitForNumbers()
+{
+    Person::clickTab(child<QTabWidget>("PageControl"), int(PageIndex::Charts));
+    QList<QByteArray> none;
+    for (int i = 0; i < 29; ++i)
+        none << "--";
+    receiveReading(none);
+    receiveReading(none);
+    auto *page = child<ChartsPage>("Charts");
+    page->redraw();
+    QList<QByteArray> some = none;
+    some[5] = "1203";  // Vin
+    some[6] = "21.50"; // PT100
+    some[12] = "19.0"; // DS1
+    receiveReading(some);
+    QCOMPARE(drawn("PT100").size(), 1);
+    QCOMPARE(drawn("DS1").size(), 1);
+    auto *list = child<QListWidget>("ChartSeries");
+    QCOMPARE(list->item(6)->checkState(), Qt::Checked);
+    QCOMPARE(list->item(5)->checkState(), Qt::Unchecked); // Vin: the temperatures report
+    QCOMPARE(list->item(13)->checkState(), Qt::Unchecked); // DS2: never a number
 }
 
 QTEST_MAIN(TestChartsPage)
