@@ -18,6 +18,7 @@
 #include <QLineSeries>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -58,6 +59,7 @@ private slots:
     void pipesAreNoFiles();
     void sidewaysWheelDoesNotZoom();
     void firstTicksWaitForNumbers();
+    void closingTheWindowEndsTheProgram();
 
 private:
     template <typename T = QWidget> T *child(const char *name) const
@@ -743,6 +745,40 @@ void TestChartsPage::firstTicksWaitForNumbers()
     QCOMPARE(list->item(6)->checkState(), Qt::Checked);
     QCOMPARE(list->item(5)->checkState(), Qt::Unchecked); // Vin: the temperatures report
     QCOMPARE(list->item(13)->checkState(), Qt::Unchecked); // DS2: never a number
+}
+
+// The main window closed while the chart is in its own window and a file's chart is open:
+// the program ends (the last window a person counts has closed) and the port is closed.
+void TestChartsPage::closingTheWindowEndsTheProgram()
+{
+    Person::clickTab(child<QTabWidget>("PageControl"), int(PageIndex::Charts));
+    receiveReading(items(29));
+    QTemporaryDir dir;
+    const QString path = dir.filePath("szafa.csv");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(m_window->readings().csv());
+    file.close();
+    m_modal->expect(ModalAnswerer::saveAs(path));
+    Person::click(child("ChartOpenCsv"));
+    QTRY_VERIFY(m_modal->allUsed());
+    QPointer<ReadingFileWindow> fileWindow = m_window->findChild<ReadingFileWindow *>();
+    QVERIFY(fileWindow && QTest::qWaitForWindowExposed(fileWindow));
+    Person::click(child("ChartDetach"));
+    QPointer<QWidget> detached = child<ChartsPage>("Charts")->detachedWindow();
+    QVERIFY(detached && QTest::qWaitForWindowExposed(detached));
+
+    // Closed by its title bar's button while the program runs as it does for a person (in
+    // its event loop, which ends with the last window); a program that goes on ends here
+    // after a while with 1.
+    QTimer::singleShot(0, m_window, [this] { m_window->windowHandle()->close(); });
+    QTimer stillRunning;
+    stillRunning.setSingleShot(true);
+    connect(&stillRunning, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+    stillRunning.start(5000);
+    QCOMPARE(QApplication::exec(), 0);
+    stillRunning.stop();
+    QVERIFY(!m_window->link().isOpen());
 }
 
 QTEST_MAIN(TestChartsPage)
