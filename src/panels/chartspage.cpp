@@ -13,16 +13,24 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QEvent>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
+
+#include <atomic>
+#include <limits>
+#include <thread>
 
 namespace {
 
 constexpr int ReadIntervalMs = 1000;
+// A file read in less is read without a word.
+constexpr int ShowReadingAfterMs = 400;
 
 } // namespace
 
@@ -163,11 +171,18 @@ bool ChartsPage::eventFilter(QObject *watched, QEvent *event)
 
 void ChartsPage::openCsvClicked()
 {
+    // A second click while a file is being read (before its progress shows) waits for it.
+    if (m_readingFile)
+        return;
     const QString path = QFileDialog::getOpenFileName(
         m_chart, QString(), QString(), QStringLiteral("CSV (*.csv);;Wszystkie pliki (*)"));
     if (path.isEmpty())
         return;
-    ReadingCsv::Result file = ReadingCsv::readFile(path);
+    m_readingFile = true;
+    ReadingCsv::Result file = readCsv(path);
+    m_readingFile = false;
+    if (file.cancelled)
+        return;
     if (!file.error.isEmpty())
         throw OperationError(tr("Nie można otworzyć pliku %1: %2.").arg(path, file.error));
     if (file.log.isEmpty()) {
@@ -196,6 +211,47 @@ void ChartsPage::openCsvClicked()
         box.setTextFormat(Qt::PlainText);
         box.exec();
     }
+}
+
+ReadingCsv::Result ChartsPage::readCsv(const QString &path)
+{
+    // A month's file takes many seconds to read: it is read beside the window, which goes on
+    // taking readings and repainting meanwhile; after a moment it says that it is reading,
+    // and "Anuluj" stops it.
+    ReadingCsv::Result result;
+    std::atomic<bool> cancel{false};
+    QEventLoop waiting;
+    std::thread reader([&] {
+        result = ReadingCsv::readFile(path, &cancel);
+        QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    QProgressDialog progress(m_chart->window());
+    progress.setObjectName(QStringLiteral("ChartFileProgress"));
+    progress.setWindowTitle(QStringLiteral("Wykres z pliku"));
+    auto *label = new QLabel(tr("Wczytywanie pliku %1...").arg(path), &progress);
+    label->setTextFormat(Qt::PlainText);
+    progress.setLabel(label);
+    progress.setCancelButtonText(QStringLiteral("Anuluj"));
+    progress.setRange(0, 0);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    progress.setMinimumDuration(std::numeric_limits<int>::max()); // shown by the timer below
+    const auto stop = [&] {
+        cancel = true;
+        waiting.quit();
+    };
+    QObject::connect(&progress, &QProgressDialog::canceled, &waiting, stop);
+    QObject::connect(&progress, &QDialog::rejected, &waiting, stop);
+    QTimer showing;
+    showing.setSingleShot(true);
+    QObject::connect(&showing, &QTimer::timeout, &progress, &QWidget::show);
+    showing.start(ShowReadingAfterMs);
+    waiting.exec();
+    // Ended some other way (the program closing): the reading stops too.
+    cancel = true;
+    reader.join();
+    return result;
 }
 
 void ChartsPage::autoReadToggled(bool on)

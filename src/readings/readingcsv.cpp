@@ -157,7 +157,7 @@ bool ReadingCsv::parseTime(const QByteArray &text, qint64 *msecs)
     return true;
 }
 
-ReadingCsv::Result ReadingCsv::readFile(const QString &path)
+ReadingCsv::Result ReadingCsv::readFile(const QString &path, const std::atomic<bool> *cancel)
 {
     Result result;
     // Opened without waiting, and read only when it is a plain file: a named pipe would keep
@@ -194,10 +194,10 @@ ReadingCsv::Result ReadingCsv::readFile(const QString &path)
         result.error = file.errorString();
         return result;
     }
-    return read(data);
+    return read(data, cancel);
 }
 
-ReadingCsv::Result ReadingCsv::read(const QByteArray &data)
+ReadingCsv::Result ReadingCsv::read(const QByteArray &data, const std::atomic<bool> *cancel)
 {
     Result result;
     if (data.isEmpty()) {
@@ -231,7 +231,12 @@ ReadingCsv::Result ReadingCsv::read(const QByteArray &data)
         }
     };
     InputReading::Outcome reading;
-    while (!reader.atEnd()) {
+    for (qsizetype record = 0; !reader.atEnd(); ++record) {
+        if (cancel && record % 4096 == 0 && cancel->load()) {
+            Result cancelled;
+            cancelled.cancelled = true;
+            return cancelled;
+        }
         const qsizetype line = reader.line();
         if (!reader.next(fields, &why)) {
             bad(line, why);

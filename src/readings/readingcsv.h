@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
+
 // Reads back a CSV file written by "Eksport CSV..." or "Zapisuj do pliku...": the header
 // ReadingLog::csvHeader(), then one row a reading (its time in ISO 8601 with the offset from
 // UTC, then the 29 texts). A row that is not such a row (a wrong number of fields, a time that
@@ -28,10 +30,13 @@ public:
         // The line (from 1) where the first bad row starts, and what is wrong with it.
         qsizetype firstBadLine = 0;
         QString firstBadReason;
+        // Stopped by cancel before the end (the log is then empty).
+        bool cancelled = false;
     };
 
-    static Result readFile(const QString &path);
-    static Result read(const QByteArray &data);
+    // Both may run on a thread of their own: cancel, set from elsewhere, stops them soon.
+    static Result readFile(const QString &path, const std::atomic<bool> *cancel = nullptr);
+    static Result read(const QByteArray &data, const std::atomic<bool> *cancel = nullptr);
 
     // "2026-12-16T14:03:07.215+01:00" as msecs since the epoch; false when it is not such a
     // time.

@@ -57,6 +57,7 @@ private slots:
     void openCsv();
     void runningLogWhoseFolderWasRemovedStops();
     void pipesAreNoFiles();
+    void bigFileIsReadBesideTheWindow();
     void sidewaysWheelDoesNotZoom();
     void firstTicksWaitForNumbers();
     void closingTheWindowEndsTheProgram();
@@ -693,6 +694,41 @@ void TestChartsPage::pipesAreNoFiles()
     QVERIFY(!child<QPushButton>("ChartLogToFile")->isChecked());
     // The readings go on into the chart.
     receiveReading(items(29));
+}
+
+// A file of weeks of readings takes seconds to read: meanwhile the window goes on taking the
+// controller's readings, says that it is reading, and "Anuluj" (here Escape) stops it with no
+// chart and no message.
+void TestChartsPage::bigFileIsReadBesideTheWindow()
+{
+    Person::clickTab(child<QTabWidget>("PageControl"), int(PageIndex::Charts));
+    QTemporaryDir dir;
+    const QString path = dir.filePath("miesiac.csv");
+    ReadingLog one;
+    InputReading::Outcome reading;
+    for (int i = 0; i < ReadingLog::SeriesCount; ++i)
+        reading.cellTexts[std::size_t(i)] = QString::number(200 + i * 40);
+    one.append(1'700'000'000'000, reading);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(ReadingLog::csvHeader() + one.csvRow(0).repeated(800'000)); // about 100 MB
+    file.close();
+
+    m_modal->expect(ModalAnswerer::saveAs(path));
+    bool readingTaken = false;
+    m_modal->expect([this, &readingTaken](QWidget *progress) {
+        QCOMPARE(progress->objectName(), "ChartFileProgress");
+        m_pty->write("!" + items(29).join('\x1e') + "@@@@\r\n");
+        QTRY_COMPARE(m_window->readings().size(), 1);
+        readingTaken = true;
+        ModalAnswerer::reject()(progress);
+    });
+    Person::click(child("ChartOpenCsv"));
+    QTRY_VERIFY(m_modal->allUsed());
+    QTRY_VERIFY(!m_window->findChild<QWidget *>("ChartFileProgress"));
+    QVERIFY(readingTaken);
+    QVERIFY(m_window->findChildren<ReadingFileWindow *>().isEmpty());
+    QCOMPARE(m_modal->seen().size(), 2); // the file dialog and the progress, no message
 }
 
 // A touchpad swiped sideways over the chart leaves the time axis as it is; the wheel turned
