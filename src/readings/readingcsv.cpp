@@ -172,9 +172,10 @@ ReadingCsv::Result ReadingCsv::readFile(const QString &path, const std::atomic<b
     };
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(fd);
-        result.error = S_ISDIR(status.st_mode)
-                           ? QStringLiteral("to jest folder, nie plik")
-                           : QStringLiteral("nie jest zwykłym plikiem, tylko potokiem albo urządzeniem");
+        result.error =
+            S_ISDIR(status.st_mode)
+                ? QStringLiteral("to jest folder, nie plik")
+                : QStringLiteral("nie jest zwykłym plikiem, tylko potokiem albo urządzeniem");
         return result;
     }
     QFile file;

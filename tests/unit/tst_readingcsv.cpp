@@ -131,8 +131,7 @@ void TestReadingCsv::badRows_data()
     QTest::newRow("an unclosed quote in the middle eats no good rows")
         << row + row.left(30) + "\"abc\r\n" + row + row << 3 << 1 << 3 << "cudzysłów";
     QTest::newRow("an unclosed quote in a long file eats no good rows")
-        << row + row.left(30) + "\"abc\r\n" + row.repeated(1000) << 1001 << 1 << 3
-        << "cudzysłów";
+        << row + row.left(30) + "\"abc\r\n" + row.repeated(1000) << 1001 << 1 << 3 << "cudzysłów";
     // Lines ended by CR alone (a spreadsheet on an old Mac): a bad row is skipped to its own
     // end, not to the next LF, which never comes.
     QByteArray cr = row + row.left(30) + "a\"b" + row.mid(33) + row + row;

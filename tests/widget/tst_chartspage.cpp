@@ -25,8 +25,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QWindow>
 #include <QWheelEvent>
+#include <QWindow>
 #include <QXYSeries>
 
 #include <sys/stat.h>
@@ -779,7 +779,7 @@ void TestChartsPage::firstTicksWaitForNumbers()
     QCOMPARE(drawn("DS1").size(), 1);
     auto *list = child<QListWidget>("ChartSeries");
     QCOMPARE(list->item(6)->checkState(), Qt::Checked);
-    QCOMPARE(list->item(5)->checkState(), Qt::Unchecked); // Vin: the temperatures report
+    QCOMPARE(list->item(5)->checkState(), Qt::Unchecked);  // Vin: the temperatures report
     QCOMPARE(list->item(13)->checkState(), Qt::Unchecked); // DS2: never a number
 }
 
