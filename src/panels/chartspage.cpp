@@ -15,6 +15,7 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
@@ -331,8 +332,22 @@ void ChartsPage::logToFileClicked()
     QString why;
     if (!m_logFile.open(path, &why))
         throw OperationError(tr("Nie można otworzyć pliku %1: %2").arg(path, why));
-    // A new file starts with the header; readings are added to an existing one.
-    if (m_logFile.size() == 0 && !m_logFile.append(ReadingLog::csvHeader(), &why))
+    // A new file starts with the header; readings are added to an existing one, when it is
+    // such a log: rows added to another file (the console's log, a spreadsheet chosen by
+    // mistake) would leave a file that opens neither as it was nor as readings.
+    if (m_logFile.size() > 0) {
+        QFile existing(path);
+        if (existing.open(QIODevice::ReadOnly) &&
+            !ReadingCsv::startsAsReadings(existing.read(ReadingCsv::MaxRowBytes))) {
+            m_logFile.close();
+            throw OperationError(tr("Plik %1 nie jest zapisem odczytów: nie zaczyna się "
+                                    "nagłówkiem „Czas,%2,...”. Odczyty nie zostały do niego "
+                                    "dopisane; wybierz nowy plik albo wcześniejszy zapis "
+                                    "odczytów.")
+                                     .arg(path, ReadingLog::label(0)));
+        }
+    } else if (!m_logFile.append(ReadingLog::csvHeader(), &why)) {
         throw OperationError(tr("Nie można zapisać pliku %1: %2").arg(path, why));
+    }
     m_logToFile->setChecked(true);
 }

@@ -198,6 +198,14 @@ ReadingCsv::Result ReadingCsv::readFile(const QString &path, const std::atomic<b
     return read(data, cancel);
 }
 
+bool ReadingCsv::startsAsReadings(const QByteArray &start)
+{
+    qsizetype end = 0;
+    while (end < start.size() && start[end] != '\r' && start[end] != '\n')
+        ++end;
+    return read(start.left(end)).error.isEmpty();
+}
+
 ReadingCsv::Result ReadingCsv::read(const QByteArray &data, const std::atomic<bool> *cancel)
 {
     Result result;

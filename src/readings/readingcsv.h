@@ -38,6 +38,10 @@ public:
     static Result readFile(const QString &path, const std::atomic<bool> *cancel = nullptr);
     static Result read(const QByteArray &data, const std::atomic<bool> *cancel = nullptr);
 
+    // Whether a file that starts with these bytes is such a file: its first line is the
+    // header.
+    static bool startsAsReadings(const QByteArray &start);
+
     // "2026-12-16T14:03:07.215+01:00" as msecs since the epoch; false when it is not such a
     // time.
     static bool parseTime(const QByteArray &text, qint64 *msecs);

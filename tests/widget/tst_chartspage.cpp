@@ -57,6 +57,7 @@ private slots:
     void openCsv();
     void runningLogWhoseFolderWasRemovedStops();
     void pipesAreNoFiles();
+    void runningLogAddsOnlyToALogOfReadings();
     void bigFileIsReadBesideTheWindow();
     void sidewaysWheelDoesNotZoom();
     void firstTicksWaitForNumbers();
@@ -694,6 +695,46 @@ void TestChartsPage::pipesAreNoFiles()
     QVERIFY(!child<QPushButton>("ChartLogToFile")->isChecked());
     // The readings go on into the chart.
     receiveReading(items(29));
+}
+
+// "Zapisuj do pliku..." on a file that exists: last night's log gets tonight's rows after its
+// own; another file (the console's log picked by mistake) is left as it was, with a message.
+void TestChartsPage::runningLogAddsOnlyToALogOfReadings()
+{
+    Person::clickTab(child<QTabWidget>("PageControl"), int(PageIndex::Charts));
+    QTemporaryDir dir;
+    const QString console = dir.filePath("konsola.txt");
+    const QByteArray consoleText = "setread\r\n!1\x1e" "2@@@@\r\n";
+    QFile consoleFile(console);
+    QVERIFY(consoleFile.open(QIODevice::WriteOnly));
+    consoleFile.write(consoleText);
+    consoleFile.close();
+    m_modal->expect(ModalAnswerer::saveAs(console));
+    m_modal->expect(ModalAnswerer::button(QMessageBox::Ok));
+    Person::click(child("ChartLogToFile"));
+    QTRY_VERIFY(m_modal->allUsed());
+    const QString seen = m_modal->seen().last();
+    QVERIFY2(seen.contains(console) && seen.contains("nie jest zapisem odczytów"),
+             qPrintable(seen));
+    QVERIFY(!child<QPushButton>("ChartLogToFile")->isChecked());
+    receiveReading(items(29));
+    QVERIFY(consoleFile.open(QIODevice::ReadOnly));
+    QCOMPARE(consoleFile.readAll(), consoleText);
+    consoleFile.close();
+
+    const QString night = dir.filePath("noc.csv");
+    QFile nightFile(night);
+    QVERIFY(nightFile.open(QIODevice::WriteOnly));
+    const QByteArray lastNight = m_window->readings().csv();
+    nightFile.write(lastNight);
+    nightFile.close();
+    m_modal->expect(ModalAnswerer::saveAs(night));
+    Person::click(child("ChartLogToFile"));
+    QTRY_VERIFY(m_modal->allUsed());
+    QVERIFY(child<QPushButton>("ChartLogToFile")->isChecked());
+    receiveReading(items(29, "2"));
+    QVERIFY(nightFile.open(QIODevice::ReadOnly));
+    QCOMPARE(nightFile.readAll(), lastNight + m_window->readings().csvRow(1));
 }
 
 // A file of weeks of readings takes seconds to read: meanwhile the window goes on taking the
