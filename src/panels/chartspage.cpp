@@ -14,8 +14,8 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QEventLoop>
-#include <QFileDialog>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>

@@ -704,7 +704,8 @@ void TestChartsPage::runningLogAddsOnlyToALogOfReadings()
     Person::clickTab(child<QTabWidget>("PageControl"), int(PageIndex::Charts));
     QTemporaryDir dir;
     const QString console = dir.filePath("konsola.txt");
-    const QByteArray consoleText = "setread\r\n!1\x1e" "2@@@@\r\n";
+    const QByteArray consoleText = "setread\r\n!1\x1e"
+                                   "2@@@@\r\n";
     QFile consoleFile(console);
     QVERIFY(consoleFile.open(QIODevice::WriteOnly));
     consoleFile.write(consoleText);
