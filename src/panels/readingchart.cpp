@@ -119,6 +119,10 @@ ReadingChart::ReadingChart(QWidget *parent) : QWidget(parent)
     m_readout = new QLabel(this);
     m_readout->setObjectName(QStringLiteral("ChartReadout"));
     m_readout->setTextFormat(Qt::PlainText);
+    // Many values ticked make a line wider than any screen: cut at the chart's right edge,
+    // never widening the window to hold it (a chart window wider than the screen cannot be
+    // made narrower).
+    m_readout->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     m_follow = new QPushButton(QStringLiteral("Śledź najnowsze"), this);
     m_follow->setObjectName(QStringLiteral("ChartFollow"));

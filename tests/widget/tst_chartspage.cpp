@@ -53,6 +53,7 @@ private slots:
     void longSessionScrolls();
     void temperaturesAndSupplyAreBothReadable();
     void detachAndReturn();
+    void everyValueTickedFitsTheScreen();
     void openCsv_data();
     void openCsv();
     void runningLogWhoseFolderWasRemovedStops();
@@ -570,6 +571,38 @@ void TestChartsPage::detachAndReturn()
     QVERIFY(!follow->isChecked());
     QCOMPARE(child<QListWidget>("ChartSeries")->item(12)->checkState(), Qt::Unchecked);
     QCOMPARE(drawn("PT100").value(1).y(), 5106.0);
+}
+
+// Every value ticked and the pointer on the chart: the values under it make a line two
+// thousand pixels wide, which is cut at the chart's edge; the chart's own window still opens
+// at its size and can be made as small as before, not wider than a laptop's screen.
+void TestChartsPage::everyValueTickedFitsTheScreen()
+{
+    Person::clickTab(child<QTabWidget>("PageControl"), int(PageIndex::Charts));
+    receiveReading(items(29, "-12345."));
+    auto *list = child<QListWidget>("ChartSeries");
+    for (int i = 0; i < ReadingLog::SeriesCount; ++i)
+        if (list->item(i)->checkState() != Qt::Checked)
+            tick(list->item(i)->text());
+    auto *page = child<ChartsPage>("Charts");
+    page->redraw();
+    auto *view = child<QChartView>("ChartView");
+    QTest::mouseMove(m_window->windowHandle(),
+                     view->viewport()->mapTo(m_window, view->viewport()->rect().center()));
+    auto *readout = child<QLabel>("ChartReadout");
+    QVERIFY2(readout->text().contains("OUT4: -12345.128"), qPrintable(readout->text()));
+    QVERIFY(readout->width() <= view->width());
+
+    Person::click(child("ChartDetach"));
+    QWidget *window = page->detachedWindow();
+    QVERIFY(window && QTest::qWaitForWindowExposed(window));
+    QCOMPARE(window->width(), 1000);
+    QTest::mouseMove(window->windowHandle(),
+                     view->viewport()->mapTo(window, view->viewport()->rect().center()));
+    QVERIFY2(window->minimumSizeHint().width() < 800,
+             qPrintable(QString::number(window->minimumSizeHint().width())));
+    QCOMPARE(window->width(), 1000);
+    window->close();
 }
 
 void TestChartsPage::openCsv_data()
