@@ -70,8 +70,9 @@ float ReadingLog::number(const QString &text)
         }
     }
     // "1,250" is no number: a thousands separator would read it as 1250, a decimal comma as
-    // 1.25, and the controller writes neither.
-    static const QLocale plain = [] {
+    // 1.25, and the controller writes neither. One a thread: a file is read on a thread of
+    // its own while the window's readings come in.
+    thread_local const QLocale plain = [] {
         QLocale locale = QLocale::c();
         locale.setNumberOptions(QLocale::RejectGroupSeparator);
         return locale;
