@@ -21,6 +21,7 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 #include <atomic>
@@ -179,9 +180,11 @@ void ChartsPage::openCsvClicked()
         m_chart, QString(), QString(), QStringLiteral("CSV (*.csv);;Wszystkie pliki (*)"));
     if (path.isEmpty())
         return;
-    m_readingFile = true;
-    ReadingCsv::Result file = readCsv(path);
-    m_readingFile = false;
+    ReadingCsv::Result file;
+    {
+        const QScopedValueRollback<bool> reading(m_readingFile, true);
+        file = readCsv(path);
+    }
     if (file.cancelled)
         return;
     if (!file.error.isEmpty())
