@@ -5,7 +5,7 @@
 // with every value failing every other reading (a flaky sensor).
 // Then the 24-hour log as a file written by "Eksport CSV...", opened again as "Otwórz CSV..."
 // opens it: the time to read it and the time of its first drawing, the whole day in view, in
-// a window of its own (one frame at 60 Hz is 16.7 ms).
+// a window of its own (one frame at 60 Hz is 16.7 ms); and a week's file, read once.
 // Run: QT_QPA_PLATFORM=offscreen build/bench/bench_readings [--png DIR]
 // (--png saves each run's chart of the newest ten minutes as DIR/<run>.png, to look at)
 
@@ -147,5 +147,39 @@ int main(int argc, char *argv[])
     std::printf("%-13s %9lld %8.1f %12.1f %15.2f %12.2f\n", "24 h file",
                 static_cast<long long>(rows), double(QFile(path).size()) / (1024.0 * 1024.0),
                 medianMs(reads), medianMs(firsts), medianMs(redraws));
+
+    // A week's file: read once (beside the window, which shows "Wczytywanie pliku..." after
+    // 0.4 s), with the memory its log takes.
+    const QString weekPath = dir.filePath(QStringLiteral("week.csv"));
+    QFile week(weekPath);
+    if (!week.open(QIODevice::WriteOnly) || week.write(ReadingLog::csvHeader()) < 0)
+        return 1;
+    QByteArray rowsOfDay;
+    for (int d = 0; d < 7; ++d) {
+        ReadingLog oneDay;
+        for (int s = 0; s < 24 * 3600; ++s)
+            oneDay.append(start + qint64(d * 24 * 3600 + s) * 1000, readingAt(s, false));
+        rowsOfDay = oneDay.csv().mid(ReadingLog::csvHeader().size());
+        if (week.write(rowsOfDay) < 0)
+            return 1;
+    }
+    week.close();
+    QElapsedTimer timer;
+    timer.start();
+    ReadingCsv::Result weekResult = ReadingCsv::readFile(weekPath);
+    const double weekRead = double(timer.nsecsElapsed()) / 1e6;
+    const qsizetype weekRows = weekResult.log.size();
+    const double weekMiB = double(weekResult.log.memoryBytes()) / (1024.0 * 1024.0);
+    ReadingFileWindow weekWindow(std::move(weekResult.log), weekPath, nullptr);
+    weekWindow.setAttribute(Qt::WA_DeleteOnClose, false);
+    weekWindow.resize(1000, 600);
+    weekWindow.show();
+    app.processEvents();
+    timer.restart();
+    weekWindow.chart()->redraw();
+    std::printf("%-13s %9lld %8.1f %12.1f %15.2f %12s   log %.1f MiB\n", "7 days file",
+                static_cast<long long>(weekRows),
+                double(QFile(weekPath).size()) / (1024.0 * 1024.0), weekRead,
+                double(timer.nsecsElapsed()) / 1e6, "-", weekMiB);
     return 0;
 }

@@ -13,15 +13,26 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QEvent>
+#include <QEventLoop>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTimer>
+
+#include <atomic>
+#include <limits>
+#include <thread>
 
 namespace {
 
 constexpr int ReadIntervalMs = 1000;
+// A file read in less is read without a word.
+constexpr int ShowReadingAfterMs = 400;
 
 } // namespace
 
@@ -100,6 +111,8 @@ void ChartsPage::attach(PanelContext *context, const ReadingLog *log)
 
 void ChartsPage::readingAdded()
 {
+    // Drawn even when its row cannot be written: the message below ends this handler.
+    m_chart->dataChanged();
     if (m_logFile.isOpen()) {
         // A row that cannot be written whole, or a file that has gone from its path, ends
         // the log with a message; the file keeps every whole row written before.
@@ -111,7 +124,6 @@ void ChartsPage::readingAdded()
                                      .arg(m_logFile.path(), why));
         }
     }
-    m_chart->dataChanged();
 }
 
 void ChartsPage::redraw()
@@ -161,11 +173,20 @@ bool ChartsPage::eventFilter(QObject *watched, QEvent *event)
 
 void ChartsPage::openCsvClicked()
 {
+    // A second click while a file is being read (before its progress shows) waits for it.
+    if (m_readingFile)
+        return;
     const QString path = QFileDialog::getOpenFileName(
         m_chart, QString(), QString(), QStringLiteral("CSV (*.csv);;Wszystkie pliki (*)"));
     if (path.isEmpty())
         return;
-    ReadingCsv::Result file = ReadingCsv::readFile(path);
+    ReadingCsv::Result file;
+    {
+        const QScopedValueRollback<bool> reading(m_readingFile, true);
+        file = readCsv(path);
+    }
+    if (file.cancelled)
+        return;
     if (!file.error.isEmpty())
         throw OperationError(tr("Nie można otworzyć pliku %1: %2.").arg(path, file.error));
     if (file.log.isEmpty()) {
@@ -194,6 +215,47 @@ void ChartsPage::openCsvClicked()
         box.setTextFormat(Qt::PlainText);
         box.exec();
     }
+}
+
+ReadingCsv::Result ChartsPage::readCsv(const QString &path)
+{
+    // A month's file takes many seconds to read: it is read beside the window, which goes on
+    // taking readings and repainting meanwhile; after a moment it says that it is reading,
+    // and "Anuluj" stops it.
+    ReadingCsv::Result result;
+    std::atomic<bool> cancel{false};
+    QEventLoop waiting;
+    std::thread reader([&] {
+        result = ReadingCsv::readFile(path, &cancel);
+        QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    QProgressDialog progress(m_chart->window());
+    progress.setObjectName(QStringLiteral("ChartFileProgress"));
+    progress.setWindowTitle(QStringLiteral("Wykres z pliku"));
+    auto *label = new QLabel(tr("Wczytywanie pliku %1...").arg(path), &progress);
+    label->setTextFormat(Qt::PlainText);
+    progress.setLabel(label);
+    progress.setCancelButtonText(QStringLiteral("Anuluj"));
+    progress.setRange(0, 0);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    progress.setMinimumDuration(std::numeric_limits<int>::max()); // shown by the timer below
+    const auto stop = [&] {
+        cancel = true;
+        waiting.quit();
+    };
+    QObject::connect(&progress, &QProgressDialog::canceled, &waiting, stop);
+    QObject::connect(&progress, &QDialog::rejected, &waiting, stop);
+    QTimer showing;
+    showing.setSingleShot(true);
+    QObject::connect(&showing, &QTimer::timeout, &progress, &QWidget::show);
+    showing.start(ShowReadingAfterMs);
+    waiting.exec();
+    // Ended some other way (the program closing): the reading stops too.
+    cancel = true;
+    reader.join();
+    return result;
 }
 
 void ChartsPage::autoReadToggled(bool on)
@@ -264,11 +326,31 @@ void ChartsPage::logToFileClicked()
         QFileDialog::DontConfirmOverwrite);
     if (path.isEmpty())
         return;
+    // A named pipe would hold the window until something reads it, and a device is no log.
+    const QFileInfo chosen(path);
+    if (chosen.exists() && !chosen.isFile())
+        throw OperationError(tr("Nie można otworzyć pliku %1: to nie jest zwykły plik, tylko "
+                                "folder, potok albo urządzenie.")
+                                 .arg(path));
     QString why;
     if (!m_logFile.open(path, &why))
         throw OperationError(tr("Nie można otworzyć pliku %1: %2").arg(path, why));
-    // A new file starts with the header; readings are added to an existing one.
-    if (m_logFile.size() == 0 && !m_logFile.append(ReadingLog::csvHeader(), &why))
+    // A new file starts with the header; readings are added to an existing one, when it is
+    // such a log: rows added to another file (the console's log, a spreadsheet chosen by
+    // mistake) would leave a file that opens neither as it was nor as readings.
+    if (m_logFile.size() > 0) {
+        QFile existing(path);
+        if (existing.open(QIODevice::ReadOnly) &&
+            !ReadingCsv::startsAsReadings(existing.read(ReadingCsv::MaxRowBytes))) {
+            m_logFile.close();
+            throw OperationError(tr("Plik %1 nie jest zapisem odczytów: nie zaczyna się "
+                                    "nagłówkiem „Czas,%2,...”. Odczyty nie zostały do niego "
+                                    "dopisane; wybierz nowy plik albo wcześniejszy zapis "
+                                    "odczytów.")
+                                     .arg(path, ReadingLog::label(0)));
+        }
+    } else if (!m_logFile.append(ReadingLog::csvHeader(), &why)) {
         throw OperationError(tr("Nie można zapisać pliku %1: %2").arg(path, why));
+    }
     m_logToFile->setChecked(true);
 }

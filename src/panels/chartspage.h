@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/appendfile.h"
+#include "readings/readingcsv.h"
 
 #include <QWidget>
 
@@ -52,6 +53,7 @@ private:
     void exportCsvClicked();
     void logToFileClicked();
     void openCsvClicked();
+    ReadingCsv::Result readCsv(const QString &path);
     void detachClicked();
     void bringBack();
     void refreshTick();
@@ -71,4 +73,5 @@ private:
     QWidget *m_detached = nullptr;
     QTimer *m_readTimer = nullptr;
     AppendFile m_logFile; // "Zapisuj do pliku...": one CSV row a reading
+    bool m_readingFile = false; // "Otwórz CSV..." is reading a file
 };

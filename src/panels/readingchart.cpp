@@ -119,6 +119,10 @@ ReadingChart::ReadingChart(QWidget *parent) : QWidget(parent)
     m_readout = new QLabel(this);
     m_readout->setObjectName(QStringLiteral("ChartReadout"));
     m_readout->setTextFormat(Qt::PlainText);
+    // Many values ticked make a line wider than any screen: cut at the chart's right edge,
+    // never widening the window to hold it (a chart window wider than the screen cannot be
+    // made narrower).
+    m_readout->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     m_follow = new QPushButton(QStringLiteral("Śledź najnowsze"), this);
     m_follow->setObjectName(QStringLiteral("ChartFollow"));
@@ -216,6 +220,16 @@ void ReadingChart::tickFirstValues()
              ++reading)
             reports[std::size_t(series)] = !std::isnan(m_log->value(reading, series));
         any = any || reports[std::size_t(series)];
+    }
+    // Readings with no number at all yet (a controller just started, its sensors not read):
+    // nothing to choose by; chosen with the first reading that has one.
+    if (!any) {
+        bool anyNumber = false;
+        for (qsizetype reading = 0; reading < m_log->size() && !anyNumber; ++reading)
+            for (int series = 0; series < ReadingLog::SeriesCount && !anyNumber; ++series)
+                anyNumber = !std::isnan(m_log->value(reading, series));
+        if (!anyNumber)
+            return;
     }
     m_tickingFirstValues = true;
     for (int series = 0; series < ReadingLog::SeriesCount; ++series) {
@@ -371,6 +385,9 @@ bool ReadingChart::eventFilter(QObject *watched, QEvent *event)
             showValuesAt(static_cast<QMouseEvent *>(event)->position().toPoint());
         } else if (event->type() == QEvent::Wheel) {
             const auto *wheel = static_cast<QWheelEvent *>(event);
+            // A wheel turned sideways (a touchpad swiped left or right) zooms neither way.
+            if (wheel->angleDelta().y() == 0)
+                return true;
             const QPointF value = m_chart->mapToValue(wheel->position());
             zoom(wheel->angleDelta().y() > 0 ? 0.8 : 1.25, qint64(value.x()));
             return true;

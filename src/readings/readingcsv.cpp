@@ -5,7 +5,13 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -27,6 +33,8 @@ public:
     {
         fields.clear();
         const qsizetype start = m_at;
+        m_start = m_at;
+        m_startLine = m_line;
         const char *data = m_data.constData();
         const qsizetype size = m_data.size();
         QByteArray field;
@@ -51,8 +59,9 @@ public:
                         ++m_line;
                     field += c;
                     ++m_at;
+                    // No reading holds a text this long: the quote was never closed.
                     if (m_at - start > ReadingCsv::MaxRowBytes)
-                        return fail(why, QStringLiteral("wiersz jest za długi"));
+                        return fail(why, QStringLiteral("cudzysłów nie jest zamknięty"));
                 }
             } else {
                 const qsizetype begin = m_at;
@@ -86,18 +95,30 @@ public:
     }
 
 private:
+    // The record goes on at the line after the one where the bad one started: a quote that
+    // is never closed would otherwise take the good rows after it down with it.
     bool fail(QString *why, const QString &text)
     {
         *why = text;
-        const qsizetype end = m_data.indexOf('\n', m_at);
-        m_at = end < 0 ? m_data.size() : end + 1;
-        ++m_line;
+        const char *data = m_data.constData();
+        const qsizetype size = m_data.size();
+        m_at = m_start;
+        while (m_at < size && data[m_at] != '\r' && data[m_at] != '\n')
+            ++m_at;
+        if (m_at < size && data[m_at] == '\r' && m_at + 1 < size && data[m_at + 1] == '\n')
+            ++m_at;
+        if (m_at < size)
+            ++m_at;
+        m_line = m_startLine + 1;
         return false;
     }
 
     const QByteArray &m_data;
     qsizetype m_at = 0;
     qsizetype m_line = 1;
+    // Where the record being read starts.
+    qsizetype m_start = 0;
+    qsizetype m_startLine = 1;
 };
 
 int digits(const char *text, int count, bool *ok)
@@ -136,11 +157,30 @@ bool ReadingCsv::parseTime(const QByteArray &text, qint64 *msecs)
     return true;
 }
 
-ReadingCsv::Result ReadingCsv::readFile(const QString &path)
+ReadingCsv::Result ReadingCsv::readFile(const QString &path, const std::atomic<bool> *cancel)
 {
     Result result;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Opened without waiting, and read only when it is a plain file: a named pipe would keep
+    // the window waiting for a writer, and a device (a serial port, /dev/zero) has no end.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        result.error = QString::fromLocal8Bit(std::strerror(errno));
+        return result;
+    }
+    struct stat status
+    {
+    };
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        result.error =
+            S_ISDIR(status.st_mode)
+                ? QStringLiteral("to jest folder, nie plik")
+                : QStringLiteral("nie jest zwykłym plikiem, tylko potokiem albo urządzeniem");
+        return result;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         result.error = file.errorString();
         return result;
     }
@@ -155,10 +195,18 @@ ReadingCsv::Result ReadingCsv::readFile(const QString &path)
         result.error = file.errorString();
         return result;
     }
-    return read(data);
+    return read(data, cancel);
 }
 
-ReadingCsv::Result ReadingCsv::read(const QByteArray &data)
+bool ReadingCsv::startsAsReadings(const QByteArray &start)
+{
+    qsizetype end = 0;
+    while (end < start.size() && start[end] != '\r' && start[end] != '\n')
+        ++end;
+    return read(start.left(end)).error.isEmpty();
+}
+
+ReadingCsv::Result ReadingCsv::read(const QByteArray &data, const std::atomic<bool> *cancel)
 {
     Result result;
     if (data.isEmpty()) {
@@ -192,7 +240,12 @@ ReadingCsv::Result ReadingCsv::read(const QByteArray &data)
         }
     };
     InputReading::Outcome reading;
-    while (!reader.atEnd()) {
+    for (qsizetype record = 0; !reader.atEnd(); ++record) {
+        if (cancel && record % 4096 == 0 && cancel->load()) {
+            Result cancelled;
+            cancelled.cancelled = true;
+            return cancelled;
+        }
         const qsizetype line = reader.line();
         if (!reader.next(fields, &why)) {
             bad(line, why);
@@ -208,6 +261,14 @@ ReadingCsv::Result ReadingCsv::read(const QByteArray &data)
         if (!parseTime(fields[0], &msecs)) {
             bad(line, QStringLiteral("„%1” nie jest czasem odczytu")
                           .arg(QString::fromUtf8(fields[0].left(40))));
+            continue;
+        }
+        // The log writes its readings in the order of time; a row earlier than the one
+        // before it (files joined in the wrong order, rows sorted by another column) would
+        // be drawn at a time that is not its own.
+        if (!result.log.isEmpty() && msecs < result.log.time(result.log.size() - 1)) {
+            bad(line, QStringLiteral("czas %1 jest wcześniejszy niż w poprzednim odczycie")
+                          .arg(QString::fromUtf8(fields[0])));
             continue;
         }
         // Byte 30 ends each text in the log, and no reply can hold it (the scanner splits

@@ -70,8 +70,9 @@ float ReadingLog::number(const QString &text)
         }
     }
     // "1,250" is no number: a thousands separator would read it as 1250, a decimal comma as
-    // 1.25, and the controller writes neither.
-    static const QLocale plain = [] {
+    // 1.25, and the controller writes neither. One a thread: a file is read on a thread of
+    // its own while the window's readings come in.
+    thread_local const QLocale plain = [] {
         QLocale locale = QLocale::c();
         locale.setNumberOptions(QLocale::RejectGroupSeparator);
         return locale;
@@ -83,8 +84,13 @@ float ReadingLog::number(const QString &text)
 
 void ReadingLog::append(qint64 msecs, const InputReading::Outcome &reading)
 {
-    if (!m_times.empty())
-        msecs = std::max(msecs, m_times.back());
+    msecs += m_clockShift;
+    if (!m_times.empty() && msecs < m_times.back()) {
+        const qint64 placed = m_times.back() + (m_sinceLast.isValid() ? m_sinceLast.elapsed() : 0);
+        m_clockShift += placed - msecs;
+        msecs = placed;
+    }
+    m_sinceLast.start();
     m_times.push_back(msecs);
     m_textStarts.push_back(quint32(m_texts.size()));
     for (const QString &text : reading.cellTexts) {
@@ -100,6 +106,8 @@ void ReadingLog::clear()
     m_values.clear();
     m_texts.clear();
     m_textStarts.clear();
+    m_clockShift = 0;
+    m_sinceLast.invalidate();
 }
 
 QString ReadingLog::text(qsizetype reading, int series) const

@@ -3,6 +3,7 @@
 #include "replies/inputreading.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QPointF>
 #include <QString>
@@ -28,7 +29,10 @@ public:
     static float number(const QString &text);
 
     // A reading as the scanner read it, at msecs since the epoch (UTC). Times never go back:
-    // a reading stamped earlier than the last is stamped with the last one's time.
+    // when the computer's clock is set back, a reading stamped earlier than the last is
+    // placed after it by the time that really passed since, and the readings after it keep
+    // that shift. So the chart goes on moving and the readings keep their spacing, instead
+    // of piling up at one instant until the clock has caught up again.
     void append(qint64 msecs, const InputReading::Outcome &reading);
     void clear();
 
@@ -63,4 +67,8 @@ private:
     std::vector<float> m_values; // SeriesCount a reading
     QByteArray m_texts;          // the readings' texts, each ended by byte 30
     std::vector<quint32> m_textStarts;
+    // How far the clock has been set back during the session, and the steady time since
+    // the last reading, which says how much later than it the next one came.
+    qint64 m_clockShift = 0;
+    QElapsedTimer m_sinceLast;
 };

@@ -22,7 +22,9 @@ void TimeWindow::zoom(double factor, qint64 around)
     if (m_to <= m_from)
         return;
     m_following = false;
-    const qint64 span = std::max<qint64>(ShortestSpanMs, qint64(double(m_to - m_from) * factor));
+    const double shown = double(m_to - m_from);
+    const double longest = std::max(double(LongestSpanMs), shown);
+    const auto span = qint64(std::clamp(shown * factor, double(ShortestSpanMs), longest));
     const double share = double(around - m_from) / double(m_to - m_from);
     m_from = around - qint64(share * double(span));
     m_to = m_from + span;

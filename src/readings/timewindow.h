@@ -14,6 +14,9 @@ public:
     static constexpr qint64 DefaultSpanMs = 10 * 60 * 1000;
     static constexpr qint64 ShortestSpanMs = 5 * 1000;
     static constexpr qint64 ShortestFitMs = 60 * 1000;
+    // Zooming out stops at a year (or at the span shown, when that is more): a wider axis
+    // shows nothing more, and one zoomed out without end leaves the times a chart can hold.
+    static constexpr qint64 LongestSpanMs = qint64(366) * 24 * 3600 * 1000;
 
     bool isFollowing() const { return m_following; }
     void setFollowing(bool on) { m_following = on; }

@@ -280,7 +280,11 @@ void TestRealWindowCharts::dayFileOpensInAChartOfItsOwn()
     QTRY_VERIFY_WITH_TIMEOUT(!m_desk.visibleWindows(m_program.processId()).contains(dialog),
                              WaitMs);
     WId chart = 0;
-    QTRY_VERIFY_WITH_TIMEOUT((chart = newWindow(before)) != 0, WaitMs);
+    // The file's chart; on a busy machine "Wczytywanie pliku..." may show for a moment first.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (chart = newWindow(before)) != 0 &&
+            m_desk.windowName(chart).contains(QStringLiteral("z pliku doba.csv")),
+        WaitMs);
     // A figure, not a limit: from Return in the file dialog to the chart's window on the
     // screen, as seen from outside (the polling adds up to a few tens of milliseconds).
     std::printf("tst_realwindowcharts: a 24-hour file (86,400 rows) on the screen in %lld ms\n",

@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QTimeZone>
 
+#include <sys/stat.h>
+
 // The readings' CSV read back as written, the time window a chart shows, and the scale
 // each kind of value gets.
 class TestReadingCsv : public QObject
@@ -125,6 +127,25 @@ void TestReadingCsv::badRows_data()
                                                                  row.mid(31) + row
                                                           << 2 << 1 << 3 << "bajt 30";
     QTest::newRow("NUL bytes") << QByteArray("\0\0\0\r\n", 5) + row << 1 << 1 << 2 << "pól";
+    // A quote that is never closed spoils its own row only, not the rows after it.
+    QTest::newRow("an unclosed quote in the middle eats no good rows")
+        << row + row.left(30) + "\"abc\r\n" + row + row << 3 << 1 << 3 << "cudzysłów";
+    QTest::newRow("an unclosed quote in a long file eats no good rows")
+        << row + row.left(30) + "\"abc\r\n" + row.repeated(1000) << 1001 << 1 << 3 << "cudzysłów";
+    // Lines ended by CR alone (a spreadsheet on an old Mac): a bad row is skipped to its own
+    // end, not to the next LF, which never comes.
+    QByteArray cr = row + row.left(30) + "a\"b" + row.mid(33) + row + row;
+    cr.replace("\r\n", "\r");
+    QTest::newRow("CR line ends after a bad row") << cr << 3 << 1 << 3 << "cudzysłów w środku";
+    // append() keeps times in order, so each row is built from a log of its own.
+    const auto rowAt = [](qint64 at) {
+        ReadingLog one;
+        one.append(1'700'000'000'000 + at, reading(1));
+        return one.csvRow(0);
+    };
+    QTest::newRow("a time earlier than the row before")
+        << rowAt(2000) + rowAt(1000) + rowAt(3000) << 2 << 1 << 3 << "wcześniejszy";
+    QTest::newRow("equal times are two readings") << rowAt(2000) + rowAt(2000) << 2 << 0 << 0 << "";
 }
 
 void TestReadingCsv::badRows()
@@ -142,13 +163,24 @@ void TestReadingCsv::badRows()
     QVERIFY2(result.firstBadReason.contains(reason), qPrintable(result.firstBadReason));
 }
 
-// A file gone, or too big to be a log of readings (refused before a byte of it is read).
+// A file gone, or too big to be a log of readings (refused before a byte of it is read); a
+// folder, a named pipe and a device, which are no files to read: refused at once, without
+// waiting for a writer that never comes (the pipe) or reading without end (a device).
 void TestReadingCsv::filesThatCannotBeRead()
 {
     QTemporaryDir dir;
     const ReadingCsv::Result gone = ReadingCsv::readFile(dir.filePath("nie-ma.csv"));
     QVERIFY(!gone.error.isEmpty());
     QVERIFY(gone.log.isEmpty());
+
+    const ReadingCsv::Result folder = ReadingCsv::readFile(dir.path());
+    QVERIFY2(folder.error.contains("folder"), qPrintable(folder.error));
+    const QString pipe = dir.filePath("potok.csv");
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const ReadingCsv::Result fromPipe = ReadingCsv::readFile(pipe);
+    QVERIFY2(fromPipe.error.contains("nie jest zwykłym plikiem"), qPrintable(fromPipe.error));
+    const ReadingCsv::Result device = ReadingCsv::readFile("/dev/null");
+    QVERIFY2(device.error.contains("nie jest zwykłym plikiem"), qPrintable(device.error));
 
     QFile huge(dir.filePath("duzy.csv"));
     QVERIFY(huge.open(QIODevice::WriteOnly));
@@ -190,6 +222,19 @@ void TestReadingCsv::timeWindowFitsThenScrolls()
     window.showAll(start, start + 960'000);
     QCOMPARE(window.from(), start);
     QVERIFY(!window.isFollowing());
+    // Zoomed out again and again (a wheel spun on), the window widens up to a year and stays
+    // there, with times a chart can show; never narrower all of a sudden.
+    for (int i = 0; i < 200; ++i) {
+        const qint64 before = window.to() - window.from();
+        window.zoom(1.25, window.to());
+        QVERIFY2(window.to() - window.from() >= before, qPrintable(QString::number(i)));
+    }
+    QCOMPARE(window.to() - window.from(), TimeWindow::LongestSpanMs);
+    QVERIFY(QDateTime::fromMSecsSinceEpoch(window.from()).isValid());
+    // Zoomed in, it stops at five seconds.
+    for (int i = 0; i < 200; ++i)
+        window.zoom(0.5, window.to());
+    QCOMPARE(window.to() - window.from(), TimeWindow::ShortestSpanMs);
 }
 
 void TestReadingCsv::scales_data()

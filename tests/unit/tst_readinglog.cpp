@@ -216,14 +216,30 @@ void TestReadingLog::repeatedHourStaysDistinct()
     QVERIFY2(b.startsWith("2026-10-25T02:30:00.000+01:00,"), b.constData());
 }
 
+// The computer's clock set back an hour during a session: the readings after it go on from
+// the last one, a second apart as they came, instead of all at the last one's time (an hour
+// of readings on one instant, and a chart that stands still for that hour).
 void TestReadingLog::timesNeverGoBack()
 {
     ReadingLog log;
-    log.append(5000, vin("1"));
-    log.append(4000, vin("2")); // the clock was set back
-    QCOMPARE(log.time(1), 5000);
-    QCOMPARE(log.lowerBound(5000), 0);
-    QCOMPARE(log.lowerBound(5001), 2);
+    const qint64 hour = 3600 * 1000;
+    log.append(10 * hour, vin("1"));
+    log.append(10 * hour + 1000, vin("2"));
+    log.append(9 * hour + 2000, vin("3")); // the clock was set back an hour
+    log.append(9 * hour + 3000, vin("4"));
+    log.append(9 * hour + 4000, vin("5"));
+    for (qsizetype i = 1; i < log.size(); ++i)
+        QVERIFY(log.time(i) >= log.time(i - 1));
+    // The jump itself took no more than the test's own run.
+    QVERIFY(log.time(2) - log.time(1) < 60 * 1000);
+    QCOMPARE(log.time(3) - log.time(2), 1000);
+    QCOMPARE(log.time(4) - log.time(3), 1000);
+    QCOMPARE(log.lowerBound(log.time(3)), 3);
+    QCOMPARE(log.text(4, 5), "5");
+    // A new session starts from its own clock again.
+    log.clear();
+    log.append(9 * hour, vin("6"));
+    QCOMPARE(log.time(0), 9 * hour);
 }
 
 QTEST_GUILESS_MAIN(TestReadingLog)

@@ -18,14 +18,18 @@
 #include <QLineSeries>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWindow>
 #include <QXYSeries>
+
+#include <sys/stat.h>
 
 // The "Wykresy" page in the real window: input readings that arrive over a pseudo-terminal
 // become points of the chart, gaps stay gaps, the page changes nothing of the page requests,
@@ -49,9 +53,16 @@ private slots:
     void longSessionScrolls();
     void temperaturesAndSupplyAreBothReadable();
     void detachAndReturn();
+    void everyValueTickedFitsTheScreen();
     void openCsv_data();
     void openCsv();
     void runningLogWhoseFolderWasRemovedStops();
+    void pipesAreNoFiles();
+    void runningLogAddsOnlyToALogOfReadings();
+    void bigFileIsReadBesideTheWindow();
+    void sidewaysWheelDoesNotZoom();
+    void firstTicksWaitForNumbers();
+    void closingTheWindowEndsTheProgram();
 
 private:
     template <typename T = QWidget> T *child(const char *name) const
@@ -350,9 +361,21 @@ void TestChartsPage::runningLogWhoseFolderWasRemovedStops()
     QVERIFY(QDir(folder).removeRecursively());
 
     // The next reading finds the file gone: one message naming it, and the log is off.
+    auto *page = child<ChartsPage>("Charts");
+    auto *pending = page->findChild<QTimer *>(QStringLiteral("ChartRedrawTimer"));
+    QTRY_VERIFY(!pending->isActive());
+    const int redraws = page->readingChart()->redrawCount();
     m_modal->expect(ModalAnswerer::button(QMessageBox::Ok));
     receiveReading(items(29, "2"));
     QTRY_VERIFY(m_modal->allUsed());
+    // The reading whose row could not be written is drawn all the same.
+    QTRY_VERIFY(page->readingChart()->redrawCount() > redraws);
+    bool drawnPt100 = false;
+    for (QAbstractSeries *series : page->chart()->series()) {
+        auto *line = qobject_cast<QXYSeries *>(series);
+        drawnPt100 = drawnPt100 || (line && line->name() == "PT100" && line->count() == 2);
+    }
+    QVERIFY(drawnPt100);
     const QString message = m_modal->seen().last();
     QVERIFY2(message.contains(running) && message.contains("usunięty albo przeniesiony"),
              qPrintable(message));
@@ -550,6 +573,38 @@ void TestChartsPage::detachAndReturn()
     QCOMPARE(drawn("PT100").value(1).y(), 5106.0);
 }
 
+// Every value ticked and the pointer on the chart: the values under it make a line two
+// thousand pixels wide, which is cut at the chart's edge; the chart's own window still opens
+// at its size and can be made as small as before, not wider than a laptop's screen.
+void TestChartsPage::everyValueTickedFitsTheScreen()
+{
+    Person::clickTab(child<QTabWidget>("PageControl"), int(PageIndex::Charts));
+    receiveReading(items(29, "-12345."));
+    auto *list = child<QListWidget>("ChartSeries");
+    for (int i = 0; i < ReadingLog::SeriesCount; ++i)
+        if (list->item(i)->checkState() != Qt::Checked)
+            tick(list->item(i)->text());
+    auto *page = child<ChartsPage>("Charts");
+    page->redraw();
+    auto *view = child<QChartView>("ChartView");
+    QTest::mouseMove(m_window->windowHandle(),
+                     view->viewport()->mapTo(m_window, view->viewport()->rect().center()));
+    auto *readout = child<QLabel>("ChartReadout");
+    QVERIFY2(readout->text().contains("OUT4: -12345.128"), qPrintable(readout->text()));
+    QVERIFY(readout->width() <= view->width());
+
+    Person::click(child("ChartDetach"));
+    QWidget *window = page->detachedWindow();
+    QVERIFY(window && QTest::qWaitForWindowExposed(window));
+    QCOMPARE(window->width(), 1000);
+    QTest::mouseMove(window->windowHandle(),
+                     view->viewport()->mapTo(window, view->viewport()->rect().center()));
+    QVERIFY2(window->minimumSizeHint().width() < 800,
+             qPrintable(QString::number(window->minimumSizeHint().width())));
+    QCOMPARE(window->width(), 1000);
+    window->close();
+}
+
 void TestChartsPage::openCsv_data()
 {
     QTest::addColumn<QByteArray>("content");
@@ -645,6 +700,196 @@ void TestChartsPage::openCsv()
     expectOnTheLine(QByteArray());
     QCOMPARE(m_window->readings().size(), 0); // the session's own readings are not touched
     window->close();
+}
+
+// A named pipe picked in the file dialogs (a technician's test set-up, a name typed by
+// mistake): refused with a message at once, not a window waiting for ever for the other end.
+void TestChartsPage::pipesAreNoFiles()
+{
+    Person::clickTab(child<QTabWidget>("PageControl"), int(PageIndex::Charts));
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath("potok.csv");
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+
+    m_modal->expect(ModalAnswerer::saveAs(pipe));
+    m_modal->expect(ModalAnswerer::button(QMessageBox::Ok));
+    Person::click(child("ChartOpenCsv"));
+    QTRY_VERIFY(m_modal->allUsed());
+    QString seen = m_modal->seen().last();
+    QVERIFY2(seen.contains(pipe) && seen.contains("nie jest zwykłym plikiem"), qPrintable(seen));
+    QVERIFY(m_window->findChildren<ReadingFileWindow *>().isEmpty());
+
+    m_modal->expect(ModalAnswerer::saveAs(pipe));
+    m_modal->expect(ModalAnswerer::button(QMessageBox::Ok));
+    Person::click(child("ChartLogToFile"));
+    QTRY_VERIFY(m_modal->allUsed());
+    seen = m_modal->seen().last();
+    QVERIFY2(seen.contains(pipe) && seen.contains("nie jest zwykły plik"), qPrintable(seen));
+    QVERIFY(!child<QPushButton>("ChartLogToFile")->isChecked());
+    // The readings go on into the chart.
+    receiveReading(items(29));
+}
+
+// "Zapisuj do pliku..." on a file that exists: last night's log gets tonight's rows after its
+// own; another file (the console's log picked by mistake) is left as it was, with a message.
+void TestChartsPage::runningLogAddsOnlyToALogOfReadings()
+{
+    Person::clickTab(child<QTabWidget>("PageControl"), int(PageIndex::Charts));
+    QTemporaryDir dir;
+    const QString console = dir.filePath("konsola.txt");
+    const QByteArray consoleText = "setread\r\n!1\x1e"
+                                   "2@@@@\r\n";
+    QFile consoleFile(console);
+    QVERIFY(consoleFile.open(QIODevice::WriteOnly));
+    consoleFile.write(consoleText);
+    consoleFile.close();
+    m_modal->expect(ModalAnswerer::saveAs(console));
+    m_modal->expect(ModalAnswerer::button(QMessageBox::Ok));
+    Person::click(child("ChartLogToFile"));
+    QTRY_VERIFY(m_modal->allUsed());
+    const QString seen = m_modal->seen().last();
+    QVERIFY2(seen.contains(console) && seen.contains("nie jest zapisem odczytów"),
+             qPrintable(seen));
+    QVERIFY(!child<QPushButton>("ChartLogToFile")->isChecked());
+    receiveReading(items(29));
+    QVERIFY(consoleFile.open(QIODevice::ReadOnly));
+    QCOMPARE(consoleFile.readAll(), consoleText);
+    consoleFile.close();
+
+    const QString night = dir.filePath("noc.csv");
+    QFile nightFile(night);
+    QVERIFY(nightFile.open(QIODevice::WriteOnly));
+    const QByteArray lastNight = m_window->readings().csv();
+    nightFile.write(lastNight);
+    nightFile.close();
+    m_modal->expect(ModalAnswerer::saveAs(night));
+    Person::click(child("ChartLogToFile"));
+    QTRY_VERIFY(m_modal->allUsed());
+    QVERIFY(child<QPushButton>("ChartLogToFile")->isChecked());
+    receiveReading(items(29, "2"));
+    QVERIFY(nightFile.open(QIODevice::ReadOnly));
+    QCOMPARE(nightFile.readAll(), lastNight + m_window->readings().csvRow(1));
+}
+
+// A file of weeks of readings takes seconds to read: meanwhile the window goes on taking the
+// controller's readings, says that it is reading, and "Anuluj" (here Escape) stops it with no
+// chart and no message.
+void TestChartsPage::bigFileIsReadBesideTheWindow()
+{
+    Person::clickTab(child<QTabWidget>("PageControl"), int(PageIndex::Charts));
+    QTemporaryDir dir;
+    const QString path = dir.filePath("miesiac.csv");
+    ReadingLog one;
+    InputReading::Outcome reading;
+    for (int i = 0; i < ReadingLog::SeriesCount; ++i)
+        reading.cellTexts[std::size_t(i)] = QString::number(200 + i * 40);
+    one.append(1'700'000'000'000, reading);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(ReadingLog::csvHeader() + one.csvRow(0).repeated(800'000)); // about 100 MB
+    file.close();
+
+    m_modal->expect(ModalAnswerer::saveAs(path));
+    bool readingTaken = false;
+    m_modal->expect([this, &readingTaken](QWidget *progress) {
+        QCOMPARE(progress->objectName(), "ChartFileProgress");
+        m_pty->write("!" + items(29).join('\x1e') + "@@@@\r\n");
+        QTRY_COMPARE(m_window->readings().size(), 1);
+        readingTaken = true;
+        ModalAnswerer::reject()(progress);
+    });
+    Person::click(child("ChartOpenCsv"));
+    QTRY_VERIFY(m_modal->allUsed());
+    QTRY_VERIFY(!m_window->findChild<QWidget *>("ChartFileProgress"));
+    QVERIFY(readingTaken);
+    QVERIFY(m_window->findChildren<ReadingFileWindow *>().isEmpty());
+    QCOMPARE(m_modal->seen().size(), 2); // the file dialog and the progress, no message
+}
+
+// A touchpad swiped sideways over the chart leaves the time axis as it is; the wheel turned
+// zooms.
+void TestChartsPage::sidewaysWheelDoesNotZoom()
+{
+    Person::clickTab(child<QTabWidget>("PageControl"), int(PageIndex::Charts));
+    receiveReading(items(29));
+    auto *page = child<ChartsPage>("Charts");
+    page->redraw();
+    auto *view = child<QChartView>("ChartView");
+    auto *time = qobject_cast<QDateTimeAxis *>(page->chart()->axes(Qt::Horizontal).first());
+    const QDateTime from = time->min(), to = time->max();
+    const QPoint centre = view->viewport()->mapTo(m_window, view->viewport()->rect().center());
+    const auto wheel = [&](QPoint angle) {
+        QWheelEvent event(centre, m_window->mapToGlobal(centre), QPoint(), angle, Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(m_window->windowHandle(), &event);
+    };
+    wheel(QPoint(120, 0));
+    wheel(QPoint(-120, 0));
+    QCOMPARE(time->min(), from);
+    QCOMPARE(time->max(), to);
+    QVERIFY(child<QPushButton>("ChartFollow")->isChecked());
+    wheel(QPoint(0, 120));
+    QVERIFY(time->max().toMSecsSinceEpoch() - time->min().toMSecsSinceEpoch() <
+            to.toMSecsSinceEpoch() - from.toMSecsSinceEpoch());
+}
+
+// A controller just started answers "--" for every sensor at first: the values ticked at
+// first are chosen by the first reading that has numbers, the temperatures.
+void TestChartsPage::firstTicksWaitForNumbers()
+{
+    Person::clickTab(child<QTabWidget>("PageControl"), int(PageIndex::Charts));
+    QList<QByteArray> none;
+    for (int i = 0; i < 29; ++i)
+        none << "--";
+    receiveReading(none);
+    receiveReading(none);
+    auto *page = child<ChartsPage>("Charts");
+    page->redraw();
+    QList<QByteArray> some = none;
+    some[5] = "1203";  // Vin
+    some[6] = "21.50"; // PT100
+    some[12] = "19.0"; // DS1
+    receiveReading(some);
+    QCOMPARE(drawn("PT100").size(), 1);
+    QCOMPARE(drawn("DS1").size(), 1);
+    auto *list = child<QListWidget>("ChartSeries");
+    QCOMPARE(list->item(6)->checkState(), Qt::Checked);
+    QCOMPARE(list->item(5)->checkState(), Qt::Unchecked);  // Vin: the temperatures report
+    QCOMPARE(list->item(13)->checkState(), Qt::Unchecked); // DS2: never a number
+}
+
+// The main window closed while the chart is in its own window and a file's chart is open:
+// the program ends (the last window a person counts has closed) and the port is closed.
+void TestChartsPage::closingTheWindowEndsTheProgram()
+{
+    Person::clickTab(child<QTabWidget>("PageControl"), int(PageIndex::Charts));
+    receiveReading(items(29));
+    QTemporaryDir dir;
+    const QString path = dir.filePath("szafa.csv");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(m_window->readings().csv());
+    file.close();
+    m_modal->expect(ModalAnswerer::saveAs(path));
+    Person::click(child("ChartOpenCsv"));
+    QTRY_VERIFY(m_modal->allUsed());
+    QPointer<ReadingFileWindow> fileWindow = m_window->findChild<ReadingFileWindow *>();
+    QVERIFY(fileWindow && QTest::qWaitForWindowExposed(fileWindow));
+    Person::click(child("ChartDetach"));
+    QPointer<QWidget> detached = child<ChartsPage>("Charts")->detachedWindow();
+    QVERIFY(detached && QTest::qWaitForWindowExposed(detached));
+
+    // Closed by its title bar's button while the program runs as it does for a person (in
+    // its event loop, which ends with the last window); a program that goes on ends here
+    // after a while with 1.
+    QTimer::singleShot(0, m_window, [this] { m_window->windowHandle()->close(); });
+    QTimer stillRunning;
+    stillRunning.setSingleShot(true);
+    connect(&stillRunning, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+    stillRunning.start(5000);
+    QCOMPARE(QApplication::exec(), 0);
+    stillRunning.stop();
+    QVERIFY(!m_window->link().isOpen());
 }
 
 QTEST_MAIN(TestChartsPage)
