@@ -53,7 +53,7 @@ private:
     bool isTheLostAdapter(const PortInfo &port) const;
 
     PortList::Source m_source;
-    QTimer m_timer;
+    QTimer m_timer{this};
     QString m_path;
     PortInfo m_lost;
     // Adapters other than the lost one that were plugged in at the loss and are still there.

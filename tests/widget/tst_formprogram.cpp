@@ -1,6 +1,7 @@
 #include "app/tformlicencje.h"
 #include "app/tformprogram.h"
 #include "console/consoleview.h"
+#include "eventbarrier.h"
 #include "link/translation.h"
 #include "modalanswerer.h"
 #include "person.h"
@@ -540,7 +541,9 @@ void TestFormProgram::vanishedDeviceClosesPortOnce()
     QVERIFY(!m_window->link().isOpen());
     QCOMPARE(child<QLabel>("Status")->text(), "Status: rozłączono");
     QCOMPARE(m_window->console().data(), QByteArray("before the loss\r\n"));
-    QVERIFY(!QSignalSpy(&m_window->link(), &SerialLink::deviceLost).wait(300));
+    QSignalSpy lostAgain(&m_window->link(), &SerialLink::deviceLost);
+    QVERIFY(EventBarrier::queuedCallsRan());
+    QCOMPARE(lostAgain.size(), 0);
     QCOMPARE(m_modal->seen().size(), 1);
 }
 
