@@ -43,7 +43,10 @@ float ReadingLog::number(const QString &text)
     }();
     bool ok = false;
     const double value = plain.toDouble(text.trimmed(), &ok);
-    return ok && std::isfinite(value) ? float(value) : std::numeric_limits<float>::quiet_NaN();
+    // A value beyond a float's range ("4e38") would be drawn as an infinity.
+    return ok && std::abs(value) <= std::numeric_limits<float>::max()
+               ? float(value)
+               : std::numeric_limits<float>::quiet_NaN();
 }
 
 void ReadingLog::append(qint64 msecs, const InputReading::Outcome &reading)

@@ -60,6 +60,8 @@ void TestReadingLog::numbers_data()
     QTest::newRow("decimal comma is not a number") << "21,5" << gap;
     QTest::newRow("thousands separator is not a number") << "1,250" << gap;
     QTest::newRow("infinity is not a reading") << "inf" << gap;
+    QTest::newRow("beyond a float's range is not a reading") << "4e38" << gap;
+    QTest::newRow("the largest float is one") << "3.4e38" << 3.4e38;
 }
 
 void TestReadingLog::numbers()
