@@ -209,7 +209,8 @@ void TestOpenFailure::forbiddenDeviceTellsTheFix()
     QFETCH(QString, groupName);
     QFETCH(int, mode);
     QFETCH(QString, below);
-    QVERIFY2(::geteuid() == 0, "giving the device to root and a group of its own needs root");
+    if (::geteuid() != 0)
+        QSKIP("giving the device to root and a group of its own needs root");
     Pty pty;
     QVERIFY(pty.open());
     const struct group *owners = ::getgrnam(groupName.toLocal8Bit().constData());
@@ -259,6 +260,8 @@ void TestOpenFailure::portHeldElsewhereIsBusy()
         QVERIFY(holder.stop());
         QCOMPARE(openError(pty.path, false), "opened");
     } else {
+        if (::geteuid() != 0)
+            QSKIP("opening the port as another user (nobody) needs root");
         // This test, as root, holds it; the user nobody may not see root's open files.
         SerialLink holder;
         QVERIFY(holder.open(pty.path));
