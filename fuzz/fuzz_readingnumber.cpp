@@ -31,8 +31,7 @@ bool same(float a, float b)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const QString text =
-        QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
+    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
     const float value = ReadingLog::number(text);
     check(std::isnan(value) || std::isfinite(value), "NaN or a finite number");
     check(same(ReadingLog::number(QStringLiteral(" ") + text + QStringLiteral("\t")), value),

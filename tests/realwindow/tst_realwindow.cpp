@@ -230,8 +230,7 @@ void TestRealWindow::sessionFromStartToExit()
     STEP("Zaloguj sends the code typed into its dialog", zalogujSendsTheCodeTypedIntoItsDialog());
     STEP("Return in the command line sends the line with CR",
          returnInTheCommandLineSendsTheLineWithCr());
-    STEP("Ctrl+F opens the find bar and Escape closes it",
-         ctrlFOpensTheFindBarAndEscapeClosesIt());
+    STEP("Ctrl+F opens the find bar and Escape closes it", ctrlFOpensTheFindBarAndEscapeClosesIt());
     STEP("the time gutter from the menu", timeGutterFromTheMenu());
 
     struct QuickCommand
@@ -273,8 +272,7 @@ void TestRealWindow::sessionFromStartToExit()
     for (const Page &row : pages)
         STEP(row.name, selectingAPageSendsItsRequests(row.page, row.caption, row.sent));
 
-    STEP("the About window opens from the menu and closes",
-         aboutWindowOpensFromTheMenuAndCloses());
+    STEP("the About window opens from the menu and closes", aboutWindowOpensFromTheMenuAndCloses());
     STEP("window titles", windowTitles());
     STEP("OPEN/CLOSE COM port closes and Wyjdź ends the program",
          openComPortButtonClosesAndWyjdzEndsTheProgram());
@@ -385,8 +383,8 @@ void TestRealWindow::quickCommandButtonSendsItsCommand(const QByteArray &button,
     EXPECT_SENT(sent);
 }
 
-void TestRealWindow::selectingAPageSendsItsRequests(const QByteArray &page,
-                                                    const QString &caption, QByteArray sent)
+void TestRealWindow::selectingAPageSendsItsRequests(const QByteArray &page, const QString &caption,
+                                                    QByteArray sent)
 {
     QCOMPARE(m_map->tabCaption(page.constData()), caption);
     CLICK(m_main, m_map->tab(page.constData()), page.constData());
@@ -427,10 +425,9 @@ void TestRealWindow::aboutWindowOpensFromTheMenuAndCloses()
 
 void TestRealWindow::windowTitles()
 {
-    const QList<std::pair<QString, QString>> titles{
-        {MainWindow, QStringLiteral("QuellnodeTools")},
-        {CodeDialog, QStringLiteral("Quellnode")},
-        {AboutWindow, QStringLiteral("O programie")}};
+    const QList<std::pair<QString, QString>> titles{{MainWindow, QStringLiteral("QuellnodeTools")},
+                                                    {CodeDialog, QStringLiteral("Quellnode")},
+                                                    {AboutWindow, QStringLiteral("O programie")}};
     for (const auto &[window, title] : titles) {
         QVERIFY2(m_titles.contains(window), qPrintable(window + " was never shown"));
         QCOMPARE(m_titles.value(window), title);

@@ -3,7 +3,6 @@
 #include <QObject>
 #include <QString>
 
-
 // A child of `parent` by its objectName, of type T. A test cannot go on without the control it
 // names, so a missing one ends the test program with the name.
 template <typename T = QObject> T *childByName(const QObject *parent, const QString &name)

@@ -1,8 +1,8 @@
+#include "eventbarrier.h"
 #include "link/devicemonitor.h"
 #include "link/linksettings.h"
 #include "link/portlist.h"
 #include "link/reconnectwatch.h"
-#include "eventbarrier.h"
 
 #include <QDir>
 #include <QFile>

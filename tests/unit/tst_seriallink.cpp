@@ -1,5 +1,5 @@
-#include "link/seriallink.h"
 #include "eventbarrier.h"
+#include "link/seriallink.h"
 #include "pseudoterminal.h"
 
 #include <QEventLoop>
