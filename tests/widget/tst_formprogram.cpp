@@ -7,6 +7,7 @@
 #include "person.h"
 #include "protocol/quickcommands.h"
 #include "pseudoterminal.h"
+#include "simcontroller.h"
 #include "windowonline.h"
 
 #include <QAbstractItemView>
@@ -167,12 +168,9 @@ void TestFormProgram::quickCommandsSendTheirLine_data()
     QTest::addColumn<QByteArray>("expected");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("hint");
-    for (const QuickCommand &c : quickCommands()) {
-        if (qstrcmp(c.name, FactoryResetButton) == 0)
-            continue; // asks first: see factoryResetAsksFirst
+    for (const QuickCommand &c : quickCommands())
         QTest::newRow(c.name) << QString::fromLatin1(c.name) << QByteArray(c.command) + "\r\n"
                               << QString::fromUtf8(c.caption) << c.hintText();
-    }
 }
 
 void TestFormProgram::quickCommandsSendTheirLine()
@@ -187,9 +185,20 @@ void TestFormProgram::quickCommandsSendTheirLine()
     QCOMPARE(b->text(), caption);
     QCOMPARE(b->toolTip(), hint);
     QCOMPARE(b->size(), QSize(87, 25));
-    Person::click(b);
-    Person::click(b);
+    // The factory reset asks first (see factoryResetAsksFirst); here it is answered Yes.
+    const bool asks = button == QLatin1String(FactoryResetButton);
+    for (int press = 0; press < 2; ++press) {
+        if (asks)
+            m_modal->expect(ModalAnswerer::button(QMessageBox::Yes));
+        Person::click(b);
+    }
     QTRY_COMPARE(wire(), expected + expected);
+    QCOMPARE(m_modal->seen().size(), asks ? 2 : 0);
+    // The simulator keeps its command list apart from the tool's: a misspelt command on either
+    // side shows as a line the controller would not know.
+    QVERIFY2(SimController::knows(expected.chopped(2)),
+             qPrintable(button + " sends \"" + QString::fromLatin1(expected.chopped(2)) +
+                        "\", which the controller does not know"));
 }
 
 void TestFormProgram::typedLineEndsInCrOnly_data()
