@@ -46,28 +46,29 @@ TFormProgram::TFormProgram(QWidget *parent)
     face.setPointSize(9);
     QApplication::setFont(face);
     m_ui->setupUi(this);
+    m_portBox = m_ui->ComBox;
     m_ui->PageControl->setTabVisible(int(PageIndex::Scheduler), false);
     m_ui->Memo->setBuffer(&m_console);
     m_ui->ConsoleFind->attach(m_ui->Memo, &m_console);
     m_ui->Memo->setLineTimes(&m_lineTimes);
     m_ui->Memo->setToolTip(QStringLiteral("Ala ma kota"));
     // The port name goes out as typed: no completion from the list.
-    m_ui->ComBox->setCompleter(nullptr);
-    m_ui->ComBox->setPorts(m_devices.ports());
+    m_portBox->setCompleter(nullptr);
+    m_portBox->setPorts(m_devices.ports());
     // The port that opened last time, else COM3 as the form has it.
     const QString lastPort = LinkSettings::lastPort();
     if (!lastPort.isEmpty())
-        m_ui->ComBox->selectPort(lastPort);
+        m_portBox->selectPort(lastPort);
     m_ui->MenuAutoReconnect->setChecked(LinkSettings::autoReconnect());
     setStatus(false);
     // Ctrl+X closes the window wherever the keyboard focus is; a text field would otherwise
     // take it as Cut.
     qApp->installEventFilter(this);
 
-    onSignal(m_ui->OpenComBtn, &QPushButton::clicked, this, [this] { OpenComBtnClick(); });
-    onSignal(m_ui->zaloguj, &QPushButton::clicked, this, [this] { zalogujClick(); });
+    onSignal(m_ui->OpenComBtn, &QPushButton::clicked, this, [this] { openOrClosePort(); });
+    onSignal(m_ui->zaloguj, &QPushButton::clicked, this, [this] { logIn(); });
     onSignal(m_ui->Button2, &QPushButton::clicked, this, [this] { close(); });
-    onSignal(m_ui->MenuItem2, &QAction::triggered, this, [this] { MenuItem2Click(); });
+    onSignal(m_ui->MenuItem2, &QAction::triggered, this, [this] { searchComPorts(); });
     onSignal(m_ui->MenuItem5, &QAction::triggered, this, [this] { close(); });
     onSignal(m_ui->MenuAutoReconnect, &QAction::toggled, this, [this](bool on) {
         LinkSettings::setAutoReconnect(on);
@@ -76,16 +77,16 @@ TFormProgram::TFormProgram(QWidget *parent)
     });
     // The list follows the hardware: when the user looks at it, and when an adapter comes or
     // goes while the window is up.
-    onSignal(m_ui->ComBox, &PortComboBox::popupAboutToShow, this, [this] { m_devices.check(); });
+    onSignal(m_portBox, &PortComboBox::popupAboutToShow, this, [this] { m_devices.check(); });
     onSignal(&m_devices, &DeviceMonitor::portsChanged, this, [this](const QList<PortInfo> &ports) {
-        m_ui->ComBox->setPorts(ports);
+        m_portBox->setPorts(ports);
         m_reconnect.check();
     });
     onSignal(&m_reconnect, &ReconnectWatch::deviceBack, this,
              [this](const QString &devicePath) { reconnect(devicePath); });
-    onSignal(m_ui->MenuItem7, &QAction::triggered, this, [this] { MenuItem7Click(); });
-    onSignal(m_ui->MenuItem8, &QAction::triggered, this, [this] { MenuItem8Click(); });
-    onSignal(m_ui->MenuItem9, &QAction::triggered, this, [this] { MenuItem9Click(); });
+    onSignal(m_ui->MenuItem7, &QAction::triggered, this, [this] { clearConsole(); });
+    onSignal(m_ui->MenuItem8, &QAction::triggered, this, [this] { saveConsoleAs(); });
+    onSignal(m_ui->MenuItem9, &QAction::triggered, this, [this] { showAboutWindow(); });
     onSignal(m_ui->MenuFind, &QAction::triggered, this, [this] { m_ui->ConsoleFind->open(); });
     onSignal(m_ui->MenuLineTimes, &QAction::toggled, this,
              [this](bool on) { m_ui->Memo->setTimesShown(on); });
@@ -98,20 +99,20 @@ TFormProgram::TFormProgram(QWidget *parent)
         QTimer::singleShot(0, this, [this, message] { ErrorHandler::show(this, message); });
     });
     onSignal(m_ui->PageControl, &QTabWidget::currentChanged, this,
-             [this](int index) { PageControlChange(index); });
+             [this](int index) { requestPageData(index); });
 
     onSignal(&m_link, &SerialLink::received, this,
-             [this](const QByteArray &chunk) { LazSerialRxData(chunk); });
+             [this](const QByteArray &chunk) { onBytesReceived(chunk); });
     onSignal(&m_link, &SerialLink::deviceLost, this, [this] { deviceLost(); });
     onSignal(&m_link, &SerialLink::writeFailed, this, [this](const QString &reason) {
         ErrorHandler::show(this, tr("Nie udało się wysłać danych do urządzenia %1: %2")
                                      .arg(m_link.devicePath(), reason));
     });
     // Every change of the console text: follow the end, then read the replies.
-    onSignal(&m_console, &ConsoleBuffer::appended, this, [this] { MemoChange(); });
+    onSignal(&m_console, &ConsoleBuffer::appended, this, [this] { onConsoleChanged(); });
     onSignal(&m_console, &ConsoleBuffer::cleared, this, [this] {
         m_lineTimes.clear();
-        MemoChange();
+        onConsoleChanged();
     });
 
     m_ui->Console->attach(this);
@@ -129,7 +130,7 @@ TFormProgram::TFormProgram(QWidget *parent)
     // After the specified menus: profiles of the controller's setup.
     m_profiles = new ProfileMenu(this, m_ui->MainMenu);
 
-    FormCreate();
+    setButtonHints();
     m_about = new TFormLicencje(this);
 
     // The window cannot be resized: the console's wrap width stays fixed.
@@ -139,7 +140,7 @@ TFormProgram::TFormProgram(QWidget *parent)
 TFormProgram::~TFormProgram() = default;
 
 // The Console page sets the hints of its quick-command buttons itself.
-void TFormProgram::FormCreate()
+void TFormProgram::setButtonHints()
 {
     for (const ButtonHint &hint : otherButtonHints())
         if (auto *button = findChild<QAbstractButton *>(QLatin1String(hint.name)))
@@ -176,7 +177,7 @@ void TFormProgram::setPortSource(const PortList::Source &source)
     m_link.setPortSource(source);
     m_reconnect.setSource(source);
     m_devices.setSource(source);
-    m_ui->ComBox->setPorts(m_devices.ports());
+    m_portBox->setPorts(m_devices.ports());
 }
 
 void TFormProgram::setStatus(bool open, const QString &toolTip)
@@ -189,7 +190,7 @@ void TFormProgram::setStatus(bool open, const QString &toolTip)
                                : QStringLiteral("Status: rozłączono"));
 }
 
-void TFormProgram::OpenComBtnClick()
+void TFormProgram::openOrClosePort()
 {
     // Closing by hand, or opening a port by hand, ends any watch for a lost device.
     if (m_link.isOpen()) {
@@ -198,7 +199,7 @@ void TFormProgram::OpenComBtnClick()
         setStatus(false);
         return;
     }
-    const QString portName = m_ui->ComBox->currentText();
+    const QString portName = m_portBox->currentText();
     if (!m_link.open(portName))
         throw OperationError(m_link.openErrorMessage());
     m_reconnect.stop();
@@ -238,10 +239,10 @@ void TFormProgram::reconnect(const QString &devicePath)
         !m_openedAdapter.name.isEmpty() && PortName::devicePath(m_openedAdapter.name) == devicePath
             ? m_openedAdapter.name
             : devicePath;
-    if (m_ui->ComBox->currentText() != portName &&
-        PortName::devicePath(m_ui->ComBox->currentText()) != devicePath)
-        m_ui->ComBox->selectPort(portName);
-    LinkSettings::setLastPort(m_ui->ComBox->currentText());
+    if (m_portBox->currentText() != portName &&
+        PortName::devicePath(m_portBox->currentText()) != devicePath)
+        m_portBox->selectPort(portName);
+    LinkSettings::setLastPort(m_portBox->currentText());
     m_lostSinceOpen = false;
     m_log.writeNote(tr("Połączono ponownie z urządzeniem %1").arg(devicePath),
                     QDateTime::currentMSecsSinceEpoch());
@@ -260,7 +261,7 @@ bool TFormProgram::connectionGuard()
             return false;
         // The lost device may have come back while the question was up.
         if (!m_link.isOpen())
-            OpenComBtnClick();
+            openOrClosePort();
     }
     return true;
 }
@@ -270,9 +271,9 @@ int TFormProgram::activePageIndex() const
     return m_ui->PageControl->currentIndex();
 }
 
-void TFormProgram::PageControlChange()
+void TFormProgram::requestActivePageData()
 {
-    PageControlChange(activePageIndex());
+    requestPageData(activePageIndex());
 }
 
 void TFormProgram::setClearButtonEnabled(bool enabled)
@@ -315,12 +316,12 @@ void TFormProgram::writeLine(const QByteArray &framedLine)
                                  .arg(m_link.devicePath(), m_link.writeError()));
 }
 
-void TFormProgram::ReadSettingsProtect()
+void TFormProgram::readSettingsGuarded()
 {
     sendGuarded(Commands::readSettings());
 }
 
-void TFormProgram::zalogujClick()
+void TFormProgram::logIn()
 {
     if (!connectionGuard())
         return;
@@ -349,12 +350,7 @@ void TFormProgram::logInForRun()
     m_profiles->codeSent();
 }
 
-void TFormProgram::MenuItem7Click()
-{
-    m_console.clear();
-}
-
-void TFormProgram::MenuItem8Click()
+void TFormProgram::saveConsoleAs()
 {
     const QString fileName = QFileDialog::getSaveFileName(this);
     if (fileName.isEmpty())
@@ -393,13 +389,13 @@ void TFormProgram::showRunningLogState()
             : QStringLiteral("Zapisuj na bieżąco do pliku..."));
 }
 
-void TFormProgram::MenuItem9Click()
+void TFormProgram::showAboutWindow()
 {
     m_about->showAndRaise();
 }
 
 // Finds which of COM1..COM20 can be opened; the menu item that starts it is hidden.
-void TFormProgram::MenuItem2Click()
+void TFormProgram::searchComPorts()
 {
     if (m_link.isOpen())
         return;
@@ -416,17 +412,17 @@ void TFormProgram::MenuItem2Click()
         throw OperationError(error);
 }
 
-void TFormProgram::PageControlChange(int index)
+void TFormProgram::requestPageData(int index)
 {
     switch (PageIndex(index)) {
     case PageIndex::ControlPanel:
-        ReadSettingsProtect();
+        readSettingsGuarded();
         m_ui->ControlPanel->odswiezClick();
         break;
     case PageIndex::EventsConfig:
     case PageIndex::Setting:
     case PageIndex::GsmConfiguration:
-        ReadSettingsProtect();
+        readSettingsGuarded();
         break;
     case PageIndex::NumbersSettings:
         sendGuarded(Commands::readNumbers());
@@ -436,7 +432,7 @@ void TFormProgram::PageControlChange(int index)
     }
 }
 
-void TFormProgram::LazSerialRxData(const QByteArray &chunk)
+void TFormProgram::onBytesReceived(const QByteArray &chunk)
 {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     // The file first: what the console shows is already safe from a crash.
@@ -448,7 +444,7 @@ void TFormProgram::LazSerialRxData(const QByteArray &chunk)
     m_profiles->received(chunk);
 }
 
-void TFormProgram::MemoChange()
+void TFormProgram::onConsoleChanged()
 {
     m_ui->Memo->followEnd();
     if (m_console.isEmpty())
@@ -464,7 +460,7 @@ void TFormProgram::MemoChange()
         if (m_profiles->holdsLine())
             logInForRun();
         else
-            zalogujClick();
+            logIn();
     }
     if (found.settingsItems) {
         applySettingsDump(*found.settingsItems);

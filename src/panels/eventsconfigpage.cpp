@@ -249,7 +249,7 @@ void EventsConfigPage::saveNotification(const NotificationEditor &editor)
     editor.memo->setEnabled(false);
     editor.save->setEnabled(false);
     // Settings only learns the new text from the controller's next dump.
-    m_context->ReadSettingsProtect();
+    m_context->readSettingsGuarded();
 }
 
 // Every input lands in one of the two lists, so a press sends one line when all or none are
