@@ -47,11 +47,13 @@ TFormProgram::TFormProgram(QWidget *parent)
     QApplication::setFont(face);
     m_ui->setupUi(this);
     m_portBox = m_ui->ComBox;
+    m_consoleView = m_ui->Memo;
+    m_consolePage = m_ui->Console;
     m_ui->PageControl->setTabVisible(int(PageIndex::Scheduler), false);
-    m_ui->Memo->setBuffer(&m_console);
-    m_ui->ConsoleFind->attach(m_ui->Memo, &m_console);
-    m_ui->Memo->setLineTimes(&m_lineTimes);
-    m_ui->Memo->setToolTip(QStringLiteral("Ala ma kota"));
+    m_consoleView->setBuffer(&m_consoleBuffer);
+    m_ui->ConsoleFind->attach(m_consoleView, &m_consoleBuffer);
+    m_consoleView->setLineTimes(&m_lineTimes);
+    m_consoleView->setToolTip(QStringLiteral("Ala ma kota"));
     // The port name goes out as typed: no completion from the list.
     m_portBox->setCompleter(nullptr);
     m_portBox->setPorts(m_devices.ports());
@@ -89,7 +91,7 @@ TFormProgram::TFormProgram(QWidget *parent)
     onSignal(m_ui->MenuItem9, &QAction::triggered, this, [this] { showAboutWindow(); });
     onSignal(m_ui->MenuFind, &QAction::triggered, this, [this] { m_ui->ConsoleFind->open(); });
     onSignal(m_ui->MenuLineTimes, &QAction::toggled, this,
-             [this](bool on) { m_ui->Memo->setTimesShown(on); });
+             [this](bool on) { m_consoleView->setTimesShown(on); });
     onSignal(m_ui->MenuRunningLog, &QAction::triggered, this,
              [this](bool on) { runningLogToggled(on); });
     onSignal(&m_log, &RunningLog::failed, this, [this](const QString &message) {
@@ -109,13 +111,13 @@ TFormProgram::TFormProgram(QWidget *parent)
                                      .arg(m_link.devicePath(), reason));
     });
     // Every change of the console text: follow the end, then read the replies.
-    onSignal(&m_console, &ConsoleBuffer::appended, this, [this] { onConsoleChanged(); });
-    onSignal(&m_console, &ConsoleBuffer::cleared, this, [this] {
+    onSignal(&m_consoleBuffer, &ConsoleBuffer::appended, this, [this] { onConsoleChanged(); });
+    onSignal(&m_consoleBuffer, &ConsoleBuffer::cleared, this, [this] {
         m_lineTimes.clear();
         onConsoleChanged();
     });
 
-    m_ui->Console->attach(this);
+    m_consolePage->attach(this);
     m_ui->Panel1->attach(this);
     m_ui->ControlPanel->attach(this);
     m_ui->EventsConfig->attach(this);
@@ -283,7 +285,7 @@ void TFormProgram::setClearButtonEnabled(bool enabled)
 
 void TFormProgram::clearConsole()
 {
-    m_console.clear();
+    m_consoleBuffer.clear();
 }
 
 QList<QByteArray> TFormProgram::numberEntries() const
@@ -356,7 +358,7 @@ void TFormProgram::saveConsoleAs()
     if (fileName.isEmpty())
         return;
     QString error;
-    if (!SaveFile::write(m_console.bytes(), fileName, &error))
+    if (!SaveFile::write(m_consoleBuffer.bytes(), fileName, &error))
         throw OperationError(tr("Nie można zapisać pliku %1: %2").arg(fileName, error));
 }
 
@@ -405,7 +407,7 @@ void TFormProgram::searchComPorts()
     const bool all = PortSearch::run(
         m_link,
         [this](const QString &name) {
-            m_console.append(PortSearch::reportLine(name, m_console.bytes()));
+            m_consoleBuffer.append(PortSearch::reportLine(name, m_consoleBuffer.bytes()));
         },
         &error);
     if (!all)
@@ -437,21 +439,21 @@ void TFormProgram::onBytesReceived(const QByteArray &chunk)
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     // The file first: what the console shows is already safe from a crash.
     m_log.write(chunk, now);
-    m_lineTimes.append(m_console.size(), chunk,
-                       m_console.isEmpty() ? '\0' : m_console.data().back(), now);
-    m_console.append(chunk);
+    m_lineTimes.append(m_consoleBuffer.size(), chunk,
+                       m_consoleBuffer.isEmpty() ? '\0' : m_consoleBuffer.data().back(), now);
+    m_consoleBuffer.append(chunk);
     // A profile run waits for the controller's answer to the line it sent last.
     m_profiles->received(chunk);
 }
 
 void TFormProgram::onConsoleChanged()
 {
-    m_ui->Memo->followEnd();
-    if (m_console.isEmpty())
+    m_consoleView->followEnd();
+    if (m_consoleBuffer.isEmpty())
         return;
     // Everything is decided from the text as it is now; the login below may open dialogs,
     // during which nothing more is received.
-    const ReplyScanner::Result found = ReplyScanner::scan(m_console.bytes());
+    const ReplyScanner::Result found = ReplyScanner::scan(m_consoleBuffer.bytes());
     // Bytes that were still on their way when the port closed (a lost device, a close by the
     // user) are kept and shown, but a login prompt among them would only ask to reconnect.
     if (found.loginPrompt && m_link.isOpen()) {

@@ -17,6 +17,8 @@
 namespace Ui {
 class TFormProgram;
 }
+class ConsolePage;
+class ConsoleView;
 class PortComboBox;
 class TFormLicencje;
 class ProfileMenu;
@@ -45,9 +47,10 @@ class ProfileMenu;
 //                                                 (requestPageData)
 //     ControlPanel, EventsConfig, Setting, GsmConfiguration, NumbersSettings, Charts
 //                        the pages                see src/panels
-//     Console            ConsolePage              the console page: quick-command buttons
-//     Memo               ConsoleView              the console view, drawn from m_console,
-//                                                 the console buffer (ConsoleBuffer)
+//     Console            ConsolePage              the console page (m_consolePage): the
+//                                                 quick-command buttons
+//     Memo               ConsoleView              the console view (m_consoleView), drawn
+//                                                 from the console buffer (m_consoleBuffer)
 //     ConsoleFind        FindBar                  the find bar under the view
 //     Panel1             CommandBar               the command line (its ComboBox) and Wyślij
 //     MenuItem2          "Szukaj Com"             finds the COM ports that open (searchComPorts)
@@ -65,7 +68,7 @@ public:
     explicit TFormProgram(QWidget *parent = nullptr);
     ~TFormProgram() override;
 
-    const ConsoleBuffer &console() const { return m_console; }
+    const ConsoleBuffer &consoleBuffer() const { return m_consoleBuffer; }
     // Every input reading of the session, with its time.
     const ReadingLog &readings() const { return m_readings; }
     // The controller's settings as last reported in a settings dump.
@@ -122,7 +125,12 @@ private:
 
     std::unique_ptr<Ui::TFormProgram> m_ui;
     PortComboBox *m_portBox = nullptr; // the form's ComBox
-    ConsoleBuffer m_console;
+    // Three things called "console": the bytes received (the buffer, which the menu saves and
+    // clears), the view that draws them (the form's Memo) and the page of quick-command
+    // buttons that shares the tab control with the other pages (the form's Console).
+    ConsoleView *m_consoleView = nullptr;
+    ConsolePage *m_consolePage = nullptr;
+    ConsoleBuffer m_consoleBuffer; // what the view draws, the scanner reads and the menu saves
     // When each console line began to arrive, for the time gutter.
     LineTimes m_lineTimes;
     Settings m_settings;

@@ -51,7 +51,7 @@ public:
         return childByName<T>(m_window.get(), QLatin1String(name));
     }
 
-    QByteArray console() const { return m_window->console().data(); }
+    QByteArray console() const { return m_window->consoleBuffer().data(); }
     // Every line the simulator received, in order, empty ones included.
     const QByteArrayList &commands() const { return m_commands; }
     int count(const QByteArray &command) const { return int(m_commands.count(command)); }

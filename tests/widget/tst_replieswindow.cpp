@@ -129,7 +129,7 @@ void TestRepliesWindow::cleanup()
 void TestRepliesWindow::receive(const QByteArray &bytes)
 {
     m_pty->write(bytes);
-    QTRY_COMPARE(m_window->console().data(), bytes);
+    QTRY_COMPARE(m_window->consoleBuffer().data(), bytes);
 }
 
 void TestRepliesWindow::showPage(int page, const QByteArray &requests)
