@@ -114,6 +114,9 @@ struct Holder
             char byte;
             const bool told = ::write(ready[1], &opened, 1) == 1;
             const bool released = ::read(wait[0], &byte, 1) >= 0;
+            // Closed as a program closes it: _exit() runs no destructor, and a pseudo-terminal
+            // left exclusive stays so while its master is open (root alone may still open it).
+            link.close();
             ::_exit(told && released ? 0 : 1);
         }
         ::close(ready[1]);
