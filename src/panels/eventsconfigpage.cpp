@@ -100,10 +100,16 @@ void EventsConfigPage::attach(PanelContext *context)
     Q_ASSERT(context && !m_context);
     m_context = context;
 
-    onSignal(m_ui->BtVIN, &QPushButton::clicked, this, [this] { BtVINClick(); });
-    onSignal(m_ui->BtHis, &QPushButton::clicked, this, [this] { BtHisClick(); });
-    onSignal(m_ui->vinmonon, &QPushButton::clicked, this, [this] { vinmononClick(); });
-    onSignal(m_ui->vinmonoff, &QPushButton::clicked, this, [this] { vinmonoffClick(); });
+    onClicks(this, {
+                       {m_ui->BtVIN, &EventsConfigPage::BtVINClick},
+                       {m_ui->BtHis, &EventsConfigPage::BtHisClick},
+                       {m_ui->vinmonon, &EventsConfigPage::vinmononClick},
+                       {m_ui->vinmonoff, &EventsConfigPage::vinmonoffClick},
+                       {m_ui->BtDesanalog, &EventsConfigPage::BtDesanalogClick},
+                       {m_ui->BtDesinpd, &EventsConfigPage::BtDesinpdClick},
+                       {m_ui->downinpd, &EventsConfigPage::downinpdClick},
+                       {m_ui->Button1, &EventsConfigPage::Button1Click},
+                   });
 
     // A list "click" is a click on an item (even the selected one) or a selection made with
     // the keyboard; both only unlock the editor, so running twice for one click is harmless.
@@ -122,11 +128,6 @@ void EventsConfigPage::attach(PanelContext *context)
         if (checked)
             RadioGroup2Click();
     });
-
-    onSignal(m_ui->BtDesanalog, &QPushButton::clicked, this, [this] { BtDesanalogClick(); });
-    onSignal(m_ui->BtDesinpd, &QPushButton::clicked, this, [this] { BtDesinpdClick(); });
-    onSignal(m_ui->downinpd, &QPushButton::clicked, this, [this] { downinpdClick(); });
-    onSignal(m_ui->Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
 }
 
 bool EventsConfigPage::eventFilter(QObject *watched, QEvent *event)

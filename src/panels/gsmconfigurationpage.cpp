@@ -30,24 +30,14 @@ void GsmConfigurationPage::attach(PanelContext *context)
 {
     m_context = context;
 
-    using Handler = void (GsmConfigurationPage::*)();
-    const struct
-    {
-        QPushButton *button;
-        Handler handler;
-    } clicks[] = {
-        {m_ui->WprowadzPIN, &GsmConfigurationPage::WprowadzPINClick},
-        {m_ui->BtConfirm, &GsmConfigurationPage::BtConfirmClick},
-        {m_ui->confirmoff, &GsmConfigurationPage::confirmoffClick},
-        {m_ui->gprsstart, &GsmConfigurationPage::gprsstartClick},
-        {m_ui->gprsstop, &GsmConfigurationPage::gprsstopClick},
-        {m_ui->BtAPN, &GsmConfigurationPage::BtAPNClick},
-    };
-    for (const auto &click : clicks) {
-        const Handler handler = click.handler;
-        onSignal(click.button, &QPushButton::clicked, this,
-                 [this, handler] { (this->*handler)(); });
-    }
+    onClicks(this, {
+                       {m_ui->WprowadzPIN, &GsmConfigurationPage::WprowadzPINClick},
+                       {m_ui->BtConfirm, &GsmConfigurationPage::BtConfirmClick},
+                       {m_ui->confirmoff, &GsmConfigurationPage::confirmoffClick},
+                       {m_ui->gprsstart, &GsmConfigurationPage::gprsstartClick},
+                       {m_ui->gprsstop, &GsmConfigurationPage::gprsstopClick},
+                       {m_ui->BtAPN, &GsmConfigurationPage::BtAPNClick},
+                   });
 }
 
 void GsmConfigurationPage::setGprsPart(int part, const QByteArray &value)

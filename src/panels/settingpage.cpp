@@ -28,27 +28,17 @@ void SettingPage::attach(PanelContext *context)
 {
     m_context = context;
 
-    using Handler = void (SettingPage::*)();
-    const struct
-    {
-        QPushButton *button;
-        Handler handler;
-    } clicks[] = {
-        {m_ui->ZmienNazwe, &SettingPage::ZmienNazweClick},
-        {m_ui->ZmienKodAutoryzacji, &SettingPage::ZmienKodAutoryzacjiClick},
-        {m_ui->httpver10, &SettingPage::httpver10Click},
-        {m_ui->httpver11, &SettingPage::httpver11Click},
-        {m_ui->UstawURL, &SettingPage::UstawURLClick},
-        {m_ui->Bthttpautosend, &SettingPage::BthttpautosendClick},
-        {m_ui->reseton, &SettingPage::resetonClick},
-        {m_ui->resetoff, &SettingPage::resetoffClick},
-        {m_ui->BtUpgrade, &SettingPage::BtUpgradeClick},
-    };
-    for (const auto &click : clicks) {
-        const Handler handler = click.handler;
-        onSignal(click.button, &QPushButton::clicked, this,
-                 [this, handler] { (this->*handler)(); });
-    }
+    onClicks(this, {
+                       {m_ui->ZmienNazwe, &SettingPage::ZmienNazweClick},
+                       {m_ui->ZmienKodAutoryzacji, &SettingPage::ZmienKodAutoryzacjiClick},
+                       {m_ui->httpver10, &SettingPage::httpver10Click},
+                       {m_ui->httpver11, &SettingPage::httpver11Click},
+                       {m_ui->UstawURL, &SettingPage::UstawURLClick},
+                       {m_ui->Bthttpautosend, &SettingPage::BthttpautosendClick},
+                       {m_ui->reseton, &SettingPage::resetonClick},
+                       {m_ui->resetoff, &SettingPage::resetoffClick},
+                       {m_ui->BtUpgrade, &SettingPage::BtUpgradeClick},
+                   });
 }
 
 void SettingPage::setUrl(const QByteArray &url)
