@@ -129,7 +129,7 @@ TFormProgram::TFormProgram(QWidget *parent)
     onSignal(m_ui->cuds, &QPushButton::clicked, this,
              [this] { m_ui->GsmConfiguration->cudsClick(); });
 
-    // After the specified menus: profiles of the controller's setup.
+    // The profile menu, last in the menu bar: profiles of the controller's setup.
     m_profiles = new ProfileMenu(this, m_ui->MainMenu);
 
     setButtonHints();

@@ -14,9 +14,6 @@
 #include <QEvent>
 #include <QTextDocument>
 
-// The form places the children of the group boxes desanalog and desinpd at their positions
-// within the box's client area, moved by the area's origin (2, 16) below the box's title.
-
 namespace {
 
 const QString InputCaption = QStringLiteral("Quellnode Tools");
