@@ -16,7 +16,6 @@
 
 namespace {
 
-const QString InputCaption = QStringLiteral("Quellnode Tools");
 const QString NoTextMessage = QStringLiteral("Nie wprowadzono tresci.");
 
 // MemoDesanalog: the radio choice alone picks the text (the list has the one item "1 - Vin").
@@ -211,7 +210,8 @@ void EventsConfigPage::askAndSend(const QString &prompt,
 {
     if (!m_context->connectionGuard())
         return;
-    const QString value = Dialogs::inputText(m_context->dialogParent(), InputCaption, prompt, {});
+    const QString value =
+        Dialogs::inputText(m_context->dialogParent(), Dialogs::PageCaption, prompt, {});
     m_context->sendLine(command(value.toUtf8()));
 }
 
