@@ -107,7 +107,7 @@ TFormProgram::TFormProgram(QWidget *parent)
              [this](const QByteArray &chunk) { onBytesReceived(chunk); });
     onSignal(&m_link, &SerialLink::deviceLost, this, [this] { deviceLost(); });
     onSignal(&m_link, &SerialLink::writeFailed, this, [this](const QString &reason) {
-        ErrorHandler::show(this, tr("Nie udało się wysłać danych do urządzenia %1: %2")
+        ErrorHandler::show(this, QStringLiteral("Nie udało się wysłać danych do urządzenia %1: %2")
                                      .arg(m_link.devicePath(), reason));
     });
     // Every change of the console text: follow the end, then read the replies.
@@ -209,8 +209,9 @@ void TFormProgram::openOrClosePort()
     noteOpenedDevice();
     // Opened again by hand after a loss: the log marks it as it marks a reconnection.
     if (std::exchange(m_lostSinceOpen, false))
-        m_log.writeNote(tr("Połączono ponownie z urządzeniem %1").arg(m_link.devicePath()),
-                        QDateTime::currentMSecsSinceEpoch());
+        m_log.writeNote(
+            QStringLiteral("Połączono ponownie z urządzeniem %1").arg(m_link.devicePath()),
+            QDateTime::currentMSecsSinceEpoch());
     setStatus(true);
 }
 
@@ -246,10 +247,10 @@ void TFormProgram::reconnect(const QString &devicePath)
         m_portBox->selectPort(portName);
     LinkSettings::setLastPort(m_portBox->currentText());
     m_lostSinceOpen = false;
-    m_log.writeNote(tr("Połączono ponownie z urządzeniem %1").arg(devicePath),
+    m_log.writeNote(QStringLiteral("Połączono ponownie z urządzeniem %1").arg(devicePath),
                     QDateTime::currentMSecsSinceEpoch());
     setStatus(true,
-              tr("Połączono ponownie z urządzeniem %1 o %2.")
+              QStringLiteral("Połączono ponownie z urządzeniem %1 o %2.")
                   .arg(devicePath, QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))));
 }
 
@@ -309,12 +310,13 @@ void TFormProgram::writeLine(const QByteArray &framedLine)
     // command's answer (an input reading, a typed command's reply) would be taken for the
     // answer to the run's line, or hide the settings dump it waits for.
     if (isLineHeld() && !m_profiles->isSending() && !m_loggingInForRun)
-        throw OperationError(tr("Trwa praca z profilem sterownika: do jej końca nie jest "
-                                "wysyłane nic innego."));
+        throw OperationError(
+            QStringLiteral("Trwa praca z profilem sterownika: do jej końca nie jest "
+                           "wysyłane nic innego."));
     // A command that did not go out ends its handler: no success message or follow-up
     // request comes after it.
     if (!m_link.send(framedLine))
-        throw OperationError(tr("Nie wysłano polecenia do urządzenia %1: %2.")
+        throw OperationError(QStringLiteral("Nie wysłano polecenia do urządzenia %1: %2.")
                                  .arg(m_link.devicePath(), m_link.writeError()));
 }
 
@@ -342,7 +344,8 @@ void TFormProgram::logInForRun()
     const std::optional<QString> code = Dialogs::askText(
         this, QStringLiteral("Quellnode"), QStringLiteral("Wprowadź kod:"), QString(), true);
     if (!code) {
-        m_profiles->abort(tr("Przerwano: nie podano kodu sterownika. Nic więcej nie wysłano."));
+        m_profiles->abort(
+            QStringLiteral("Przerwano: nie podano kodu sterownika. Nic więcej nie wysłano."));
         return;
     }
     {
@@ -359,7 +362,7 @@ void TFormProgram::saveConsoleAs()
         return;
     QString error;
     if (!SaveFile::write(m_consoleBuffer.bytes(), fileName, &error))
-        throw OperationError(tr("Nie można zapisać pliku %1: %2").arg(fileName, error));
+        throw OperationError(QStringLiteral("Nie można zapisać pliku %1: %2").arg(fileName, error));
 }
 
 void TFormProgram::runningLogToggled(bool on)
@@ -377,7 +380,8 @@ void TFormProgram::runningLogToggled(bool on)
         return;
     QString error;
     if (!m_log.start(dialog.path(), dialog.lineTimes(), &error))
-        throw OperationError(tr("Nie można zapisywać do pliku %1: %2.").arg(dialog.path(), error));
+        throw OperationError(
+            QStringLiteral("Nie można zapisywać do pliku %1: %2.").arg(dialog.path(), error));
     showRunningLogState();
 }
 
@@ -385,10 +389,9 @@ void TFormProgram::showRunningLogState()
 {
     QAction *item = m_ui->MenuRunningLog;
     item->setChecked(m_log.isActive());
-    item->setText(
-        m_log.isActive()
-            ? tr("Zapisuj na bieżąco do pliku: %1").arg(QDir::toNativeSeparators(m_log.path()))
-            : QStringLiteral("Zapisuj na bieżąco do pliku..."));
+    item->setText(m_log.isActive() ? QStringLiteral("Zapisuj na bieżąco do pliku: %1")
+                                         .arg(QDir::toNativeSeparators(m_log.path()))
+                                   : QStringLiteral("Zapisuj na bieżąco do pliku..."));
 }
 
 void TFormProgram::showAboutWindow()
@@ -499,14 +502,15 @@ void TFormProgram::deviceLost()
 {
     m_lostSinceOpen = true;
     setStatus(false);
-    m_log.writeNote(tr("Utracono połączenie z urządzeniem %1").arg(m_link.devicePath()),
+    m_log.writeNote(QStringLiteral("Utracono połączenie z urządzeniem %1").arg(m_link.devicePath()),
                     QDateTime::currentMSecsSinceEpoch());
     // A line behind a network gateway has no device node to watch for: it is opened again by
     // hand.
     if (m_ui->MenuAutoReconnect->isChecked() && !m_link.isNetwork())
         m_reconnect.watch(m_link.devicePath(), m_openedAdapter);
-    ErrorHandler::show(this, tr("Utracono połączenie z urządzeniem %1: zostało odłączone albo "
-                                "przestało odpowiadać. Port został zamknięty; wszystko, co "
-                                "odebrano wcześniej, zostało w konsoli.")
-                                 .arg(m_link.devicePath()));
+    ErrorHandler::show(
+        this, QStringLiteral("Utracono połączenie z urządzeniem %1: zostało odłączone albo "
+                             "przestało odpowiadać. Port został zamknięty; wszystko, co "
+                             "odebrano wcześniej, zostało w konsoli.")
+                  .arg(m_link.devicePath()));
 }

@@ -193,9 +193,10 @@ void ChartsPage::readingAdded()
         QString why;
         if (!m_logFile.append(m_log->csvRow(m_log->size() - 1), &why)) {
             m_logToFile->setChecked(false);
-            throw OperationError(tr("Nie można zapisać odczytu do pliku %1: %2. Zapis do pliku "
-                                    "został przerwany.")
-                                     .arg(m_logFile.path(), why));
+            throw OperationError(
+                QStringLiteral("Nie można zapisać odczytu do pliku %1: %2. Zapis do pliku "
+                               "został przerwany.")
+                    .arg(m_logFile.path(), why));
         }
     }
     scheduleRedraw();
@@ -404,7 +405,7 @@ void ChartsPage::exportCsvClicked()
         return;
     QString error;
     if (!SaveFile::write(m_log->csv(), path, &error))
-        throw OperationError(tr("Nie można zapisać pliku %1: %2").arg(path, error));
+        throw OperationError(QStringLiteral("Nie można zapisać pliku %1: %2").arg(path, error));
 }
 
 void ChartsPage::exportPngClicked()
@@ -415,7 +416,7 @@ void ChartsPage::exportPngClicked()
         return;
     redraw();
     if (!m_view->grab().save(path, "PNG"))
-        throw OperationError(tr("Nie można zapisać pliku %1.").arg(path));
+        throw OperationError(QStringLiteral("Nie można zapisać pliku %1.").arg(path));
 }
 
 void ChartsPage::logToFileClicked()
@@ -432,9 +433,9 @@ void ChartsPage::logToFileClicked()
         return;
     QString why;
     if (!m_logFile.open(path, &why))
-        throw OperationError(tr("Nie można otworzyć pliku %1: %2").arg(path, why));
+        throw OperationError(QStringLiteral("Nie można otworzyć pliku %1: %2").arg(path, why));
     // A new file starts with the header; readings are added to an existing one.
     if (m_logFile.size() == 0 && !m_logFile.append(ReadingLog::csvHeader(), &why))
-        throw OperationError(tr("Nie można zapisać pliku %1: %2").arg(path, why));
+        throw OperationError(QStringLiteral("Nie można zapisać pliku %1: %2").arg(path, why));
     m_logToFile->setChecked(true);
 }
