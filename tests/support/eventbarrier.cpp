@@ -5,6 +5,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+
 namespace EventBarrier {
 
 bool queuedCallsRan()
