@@ -182,7 +182,7 @@ int runChild(LineRateApplication &app, const ChildOptions &options)
         return 2;
     }
     TFormProgram *w = window.get();
-    const auto size = [w] { return qint64(w->console().size()); };
+    const auto size = [w] { return qint64(w->consoleBuffer().size()); };
     app.watch(view, size);
 
     LineRateFigures f;

@@ -76,10 +76,10 @@ int runChild(const QString &port, qint64 expect)
         return qApp->exec();
     QElapsedTimer clock;
     TFormProgram *w = window.get();
-    QObject::connect(&w->console(), &ConsoleBuffer::appended, qApp, [&, w] {
+    QObject::connect(&w->consoleBuffer(), &ConsoleBuffer::appended, qApp, [&, w] {
         if (!clock.isValid())
             clock.start();
-        if (w->console().size() >= expect) {
+        if (w->consoleBuffer().size() >= expect) {
             std::printf("RESULT %.6f\n", double(clock.nsecsElapsed()) / 1e9);
             std::fflush(stdout);
             qApp->quit();

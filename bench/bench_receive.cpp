@@ -138,11 +138,11 @@ int runChild(const RunOptions &options)
             return 2;
         }
         TFormProgram *w = window.get();
-        console.size = [w] { return qint64(w->console().size()); };
+        console.size = [w] { return qint64(w->consoleBuffer().size()); };
         watchChunks = [w](std::function<void(qint64, qint64)> f) {
             // Connected after the window's own handler, so it sees each chunk stored.
             QObject::connect(&w->link(), &SerialLink::received, w, [w, f](const QByteArray &chunk) {
-                f(w->console().size() - chunk.size(), chunk.size());
+                f(w->consoleBuffer().size() - chunk.size(), chunk.size());
             });
         };
     } else if (options.target == Target::PlainText) {
@@ -251,7 +251,7 @@ int runChild(const RunOptions &options)
     if (window) {
         auto *view = static_cast<ConsoleView *>(console.view);
         r.view = ViewMemory{view->rowCount(), view->indexMemoryUsage(),
-                            qint64(window->console().data().capacity()),
+                            qint64(window->consoleBuffer().data().capacity()),
                             window->lineTimes().memoryUsage()};
         window->link().close();
     }

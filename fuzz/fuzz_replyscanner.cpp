@@ -55,19 +55,6 @@ void checkDump(const QList<QByteArray> &items)
 
 } // namespace
 
-// AddressSanitizer records the stack of every allocation and every free and keeps each
-// distinct stack for good. Its default frame-pointer unwinder cannot walk through Qt's own
-// allocation functions (the system Qt is built without frame pointers) and reads stack data
-// as return addresses, so nearly every allocation made a stack never seen before: the store
-// grew by about 8 MB a second, towards the fuzzer's 2 GB limit within the hour. The exact
-// unwinder finds the same few hundred stacks over and over, and reports that name the real
-// callers, at about a fifth of the executions per second. Options given in ASAN_OPTIONS
-// still win.
-extern "C" const char *__asan_default_options()
-{
-    return "fast_unwind_on_malloc=0";
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     // A view over libFuzzer's own exactly-sized buffer, so a read past its end is caught.

@@ -1,43 +1,44 @@
-# Builds fuzz/project with clang and runs the fuzzer for SECONDS seconds.
-# Inputs: SOURCE_DIR, WORK_DIR, Qt6_DIR, GENERATOR, MAKE_PROGRAM, SECONDS.
+# Runs one fuzzer for SECONDS seconds on its seeds, or RUNS executions when RUNS is given.
+# Inputs: FUZZER (the built target), SEEDS (the seed corpus, only read), DICTIONARY (may be
+# empty), WORK_DIR (new inputs and any failing one), SECONDS or RUNS.
+#
+# A failing input is run once more with full allocation and free stacks, exactly unwound, so
+# that the report names the callers (the fuzzing runs record no allocation stacks; see
+# fuzz/asanoptions.cpp).
 
-find_program(CLANGXX NAMES clang++ clang++-14)
-if(NOT CLANGXX)
-    message(FATAL_ERROR "clang++ not found. The fuzz test needs clang with libFuzzer: "
-                        "apt-get install clang libclang-rt-14-dev")
+if(NOT EXISTS ${FUZZER})
+    message(FATAL_ERROR "${FUZZER} is not built: fuzz_build failed or did not run")
 endif()
-
-set(build ${WORK_DIR}/build)
-set(configure ${CMAKE_COMMAND} -S ${SOURCE_DIR}/fuzz/project -B ${build}
-    -DCMAKE_CXX_COMPILER=${CLANGXX} -DCMAKE_BUILD_TYPE=RelWithDebInfo
-    -DQt6_DIR=${Qt6_DIR} -DQUELLNODE_SOURCE_DIR=${SOURCE_DIR})
-if(GENERATOR)
-    list(APPEND configure -G ${GENERATOR})
-endif()
-if(MAKE_PROGRAM)
-    list(APPEND configure -DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM})
-endif()
-execute_process(COMMAND ${configure} RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "configuring the fuzz target with ${CLANGXX} failed")
-endif()
-execute_process(COMMAND ${CMAKE_COMMAND} --build ${build} -j2 RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "building the fuzz target failed")
-endif()
-
-# New inputs go to the work corpus; the seeds in the source tree are only read.
 file(MAKE_DIRECTORY ${WORK_DIR}/corpus)
+file(GLOB stale ${WORK_DIR}/crash-* ${WORK_DIR}/leak-* ${WORK_DIR}/timeout-* ${WORK_DIR}/oom-*)
+if(stale)
+    file(REMOVE ${stale})
+endif()
+
 set(ENV{ASAN_OPTIONS} "abort_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1")
 set(ENV{UBSAN_OPTIONS} "print_stacktrace=1:halt_on_error=1")
-execute_process(
-    COMMAND ${build}/fuzz_replyscanner
-        -max_total_time=${SECONDS} -max_len=65536 -timeout=10 -rss_limit_mb=2048
-        -print_final_stats=1
-        -dict=${SOURCE_DIR}/fuzz/replies.dict
-        -artifact_prefix=${WORK_DIR}/
-        ${WORK_DIR}/corpus ${SOURCE_DIR}/fuzz/corpus
-    RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "the fuzzer found a failing input (exit ${rc}); it is saved in ${WORK_DIR}")
+set(arguments -max_len=65536 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
+    -artifact_prefix=${WORK_DIR}/)
+if(RUNS)
+    list(APPEND arguments -runs=${RUNS})
+else()
+    list(APPEND arguments -max_total_time=${SECONDS})
 endif()
+if(DICTIONARY)
+    list(APPEND arguments -dict=${DICTIONARY})
+endif()
+execute_process(COMMAND ${FUZZER} ${arguments} ${WORK_DIR}/corpus ${SEEDS} RESULT_VARIABLE rc)
+if(rc EQUAL 0)
+    return()
+endif()
+
+file(GLOB found ${WORK_DIR}/crash-* ${WORK_DIR}/leak-* ${WORK_DIR}/timeout-* ${WORK_DIR}/oom-*)
+if(found)
+    list(GET found 0 input)
+    message(STATUS "The failing input once more, with full allocation stacks:")
+    set(ENV{ASAN_OPTIONS}
+        "malloc_context_size=30:fast_unwind_on_malloc=0:detect_stack_use_after_return=1")
+    execute_process(COMMAND ${FUZZER} ${input})
+    message(FATAL_ERROR "the fuzzer found a failing input (exit ${rc}); it is saved as ${input}")
+endif()
+message(FATAL_ERROR "the fuzzer failed (exit ${rc}) without a failing input")

@@ -7,4 +7,4 @@ cd "$(dirname "$0")/.."
 # The licence and the Debian package, unless only some tests were asked for.
 [ $# -gt 0 ] || ./scripts/check-package.sh
 cd build
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 "$@"
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure --no-tests=error -j2 "$@"

@@ -46,28 +46,31 @@ TFormProgram::TFormProgram(QWidget *parent)
     face.setPointSize(9);
     QApplication::setFont(face);
     m_ui->setupUi(this);
+    m_portBox = m_ui->ComBox;
+    m_consoleView = m_ui->Memo;
+    m_consolePage = m_ui->Console;
     m_ui->PageControl->setTabVisible(int(PageIndex::Scheduler), false);
-    m_ui->Memo->setBuffer(&m_console);
-    m_ui->ConsoleFind->attach(m_ui->Memo, &m_console);
-    m_ui->Memo->setLineTimes(&m_lineTimes);
-    m_ui->Memo->setToolTip(QStringLiteral("Ala ma kota"));
+    m_consoleView->setBuffer(&m_consoleBuffer);
+    m_ui->ConsoleFind->attach(m_consoleView, &m_consoleBuffer);
+    m_consoleView->setLineTimes(&m_lineTimes);
+    m_consoleView->setToolTip(QStringLiteral("Ala ma kota"));
     // The port name goes out as typed: no completion from the list.
-    m_ui->ComBox->setCompleter(nullptr);
-    m_ui->ComBox->setPorts(m_devices.ports());
+    m_portBox->setCompleter(nullptr);
+    m_portBox->setPorts(m_devices.ports());
     // The port that opened last time, else COM3 as the form has it.
     const QString lastPort = LinkSettings::lastPort();
     if (!lastPort.isEmpty())
-        m_ui->ComBox->selectPort(lastPort);
+        m_portBox->selectPort(lastPort);
     m_ui->MenuAutoReconnect->setChecked(LinkSettings::autoReconnect());
     setStatus(false);
     // Ctrl+X closes the window wherever the keyboard focus is; a text field would otherwise
     // take it as Cut.
     qApp->installEventFilter(this);
 
-    onSignal(m_ui->OpenComBtn, &QPushButton::clicked, this, [this] { OpenComBtnClick(); });
-    onSignal(m_ui->zaloguj, &QPushButton::clicked, this, [this] { zalogujClick(); });
+    onSignal(m_ui->OpenComBtn, &QPushButton::clicked, this, [this] { openOrClosePort(); });
+    onSignal(m_ui->zaloguj, &QPushButton::clicked, this, [this] { logIn(); });
     onSignal(m_ui->Button2, &QPushButton::clicked, this, [this] { close(); });
-    onSignal(m_ui->MenuItem2, &QAction::triggered, this, [this] { MenuItem2Click(); });
+    onSignal(m_ui->MenuItem2, &QAction::triggered, this, [this] { searchComPorts(); });
     onSignal(m_ui->MenuItem5, &QAction::triggered, this, [this] { close(); });
     onSignal(m_ui->MenuAutoReconnect, &QAction::toggled, this, [this](bool on) {
         LinkSettings::setAutoReconnect(on);
@@ -76,9 +79,9 @@ TFormProgram::TFormProgram(QWidget *parent)
     });
     // The list follows the hardware: when the user looks at it, and when an adapter comes or
     // goes while the window is up.
-    onSignal(m_ui->ComBox, &PortComboBox::popupAboutToShow, this, [this] { m_devices.check(); });
+    onSignal(m_portBox, &PortComboBox::popupAboutToShow, this, [this] { m_devices.check(); });
     onSignal(&m_devices, &DeviceMonitor::portsChanged, this, [this](const QList<PortInfo> &ports) {
-        m_ui->ComBox->setPorts(ports);
+        m_portBox->setPorts(ports);
         m_reconnect.check();
     });
     onSignal(&m_reconnect, &ReconnectWatch::deviceBack, this,
@@ -92,12 +95,12 @@ TFormProgram::TFormProgram(QWidget *parent)
         }
         reconnected(m_link.devicePath());
     });
-    onSignal(m_ui->MenuItem7, &QAction::triggered, this, [this] { MenuItem7Click(); });
-    onSignal(m_ui->MenuItem8, &QAction::triggered, this, [this] { MenuItem8Click(); });
-    onSignal(m_ui->MenuItem9, &QAction::triggered, this, [this] { MenuItem9Click(); });
+    onSignal(m_ui->MenuItem7, &QAction::triggered, this, [this] { clearConsole(); });
+    onSignal(m_ui->MenuItem8, &QAction::triggered, this, [this] { saveConsoleAs(); });
+    onSignal(m_ui->MenuItem9, &QAction::triggered, this, [this] { showAboutWindow(); });
     onSignal(m_ui->MenuFind, &QAction::triggered, this, [this] { m_ui->ConsoleFind->open(); });
     onSignal(m_ui->MenuLineTimes, &QAction::toggled, this,
-             [this](bool on) { m_ui->Memo->setTimesShown(on); });
+             [this](bool on) { m_consoleView->setTimesShown(on); });
     onSignal(m_ui->MenuRunningLog, &QAction::triggered, this,
              [this](bool on) { runningLogToggled(on); });
     onSignal(&m_log, &RunningLog::failed, this, [this](const QString &message) {
@@ -107,25 +110,25 @@ TFormProgram::TFormProgram(QWidget *parent)
         QTimer::singleShot(0, this, [this, message] { ErrorHandler::show(this, message); });
     });
     onSignal(m_ui->PageControl, &QTabWidget::currentChanged, this,
-             [this](int index) { PageControlChange(index); });
+             [this](int index) { requestPageData(index); });
 
     onSignal(&m_link, &SerialLink::received, this,
-             [this](const QByteArray &chunk) { LazSerialRxData(chunk); });
+             [this](const QByteArray &chunk) { onBytesReceived(chunk); });
     onSignal(&m_link, &SerialLink::deviceLost, this, [this] { deviceLost(); });
     // The answer to a command is on the screen as soon as it has come, not a frame later.
     connect(&m_link, &SerialLink::answerEnded, m_ui->Memo, &ConsoleView::showNow);
     onSignal(&m_link, &SerialLink::writeFailed, this, [this](const QString &reason) {
-        ErrorHandler::show(this, tr("Nie udało się wysłać danych do urządzenia %1: %2")
+        ErrorHandler::show(this, QStringLiteral("Nie udało się wysłać danych do urządzenia %1: %2")
                                      .arg(m_link.devicePath(), reason));
     });
     // Every change of the console text: follow the end, then read the replies.
-    onSignal(&m_console, &ConsoleBuffer::appended, this, [this] { MemoChange(); });
-    onSignal(&m_console, &ConsoleBuffer::cleared, this, [this] {
+    onSignal(&m_consoleBuffer, &ConsoleBuffer::appended, this, [this] { onConsoleChanged(); });
+    onSignal(&m_consoleBuffer, &ConsoleBuffer::cleared, this, [this] {
         m_lineTimes.clear();
-        MemoChange();
+        onConsoleChanged();
     });
 
-    m_ui->Console->attach(this);
+    m_consolePage->attach(this);
     m_ui->Panel1->attach(this);
     m_ui->ControlPanel->attach(this);
     m_ui->EventsConfig->attach(this);
@@ -137,10 +140,10 @@ TFormProgram::TFormProgram(QWidget *parent)
     onSignal(m_ui->cuds, &QPushButton::clicked, this,
              [this] { m_ui->GsmConfiguration->cudsClick(); });
 
-    // After the specified menus: profiles of the controller's setup.
+    // The profile menu, last in the menu bar: profiles of the controller's setup.
     m_profiles = new ProfileMenu(this, m_ui->MainMenu);
 
-    FormCreate();
+    setButtonHints();
     m_about = new TFormLicencje(this);
 
     // The window cannot be resized: the console's wrap width stays fixed.
@@ -150,7 +153,7 @@ TFormProgram::TFormProgram(QWidget *parent)
 TFormProgram::~TFormProgram() = default;
 
 // The Console page sets the hints of its quick-command buttons itself.
-void TFormProgram::FormCreate()
+void TFormProgram::setButtonHints()
 {
     for (const ButtonHint &hint : otherButtonHints())
         if (auto *button = findChild<QAbstractButton *>(QLatin1String(hint.name)))
@@ -187,7 +190,7 @@ void TFormProgram::setPortSource(const PortList::Source &source)
     m_link.setPortSource(source);
     m_reconnect.setSource(source);
     m_devices.setSource(source);
-    m_ui->ComBox->setPorts(m_devices.ports());
+    m_portBox->setPorts(m_devices.ports());
 }
 
 void TFormProgram::setStatus(bool open, const QString &toolTip)
@@ -200,7 +203,7 @@ void TFormProgram::setStatus(bool open, const QString &toolTip)
                                : QStringLiteral("Status: rozłączono"));
 }
 
-void TFormProgram::OpenComBtnClick()
+void TFormProgram::openOrClosePort()
 {
     // Closing by hand, or opening a port by hand, ends any watch for a lost device.
     if (m_link.isOpen()) {
@@ -209,7 +212,7 @@ void TFormProgram::OpenComBtnClick()
         setStatus(false);
         return;
     }
-    const QString portName = m_ui->ComBox->currentText();
+    const QString portName = m_portBox->currentText();
     if (!m_link.open(portName))
         throw OperationError(m_link.openErrorMessage());
     m_reconnect.stop();
@@ -218,8 +221,9 @@ void TFormProgram::OpenComBtnClick()
     noteOpenedDevice();
     // Opened again by hand after a loss: the log marks it as it marks a reconnection.
     if (std::exchange(m_lostSinceOpen, false))
-        m_log.writeNote(tr("Połączono ponownie z urządzeniem %1").arg(m_link.devicePath()),
-                        QDateTime::currentMSecsSinceEpoch());
+        m_log.writeNote(
+            QStringLiteral("Połączono ponownie z urządzeniem %1").arg(m_link.devicePath()),
+            QDateTime::currentMSecsSinceEpoch());
     setStatus(true);
 }
 
@@ -264,15 +268,15 @@ void TFormProgram::reconnected(const QString &devicePath)
         !m_openedAdapter.name.isEmpty() && PortName::devicePath(m_openedAdapter.name) == devicePath
             ? m_openedAdapter.name
             : devicePath;
-    if (m_ui->ComBox->currentText() != portName &&
-        PortName::devicePath(m_ui->ComBox->currentText()) != devicePath)
-        m_ui->ComBox->selectPort(portName);
-    LinkSettings::setLastPort(m_ui->ComBox->currentText());
+    if (m_portBox->currentText() != portName &&
+        PortName::devicePath(m_portBox->currentText()) != devicePath)
+        m_portBox->selectPort(portName);
+    LinkSettings::setLastPort(m_portBox->currentText());
     m_lostSinceOpen = false;
-    m_log.writeNote(tr("Połączono ponownie z urządzeniem %1").arg(devicePath),
+    m_log.writeNote(QStringLiteral("Połączono ponownie z urządzeniem %1").arg(devicePath),
                     QDateTime::currentMSecsSinceEpoch());
     setStatus(true,
-              tr("Połączono ponownie z urządzeniem %1 o %2.")
+              QStringLiteral("Połączono ponownie z urządzeniem %1 o %2.")
                   .arg(devicePath, QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))));
 }
 
@@ -286,7 +290,7 @@ bool TFormProgram::connectionGuard()
             return false;
         // The lost device may have come back while the question was up.
         if (!m_link.isOpen())
-            OpenComBtnClick();
+            openOrClosePort();
     }
     return true;
 }
@@ -296,9 +300,9 @@ int TFormProgram::activePageIndex() const
     return m_ui->PageControl->currentIndex();
 }
 
-void TFormProgram::PageControlChange()
+void TFormProgram::requestActivePageData()
 {
-    PageControlChange(activePageIndex());
+    requestPageData(activePageIndex());
 }
 
 void TFormProgram::setClearButtonEnabled(bool enabled)
@@ -308,7 +312,7 @@ void TFormProgram::setClearButtonEnabled(bool enabled)
 
 void TFormProgram::clearConsole()
 {
-    m_console.clear();
+    m_consoleBuffer.clear();
 }
 
 QList<QByteArray> TFormProgram::numberEntries() const
@@ -332,21 +336,22 @@ void TFormProgram::writeLine(const QByteArray &framedLine)
     // command's answer (an input reading, a typed command's reply) would be taken for the
     // answer to the run's line, or hide the settings dump it waits for.
     if (isLineHeld() && !m_profiles->isSending() && !m_loggingInForRun)
-        throw OperationError(tr("Trwa praca z profilem sterownika: do jej końca nie jest "
-                                "wysyłane nic innego."));
+        throw OperationError(
+            QStringLiteral("Trwa praca z profilem sterownika: do jej końca nie jest "
+                           "wysyłane nic innego."));
     // A command that did not go out ends its handler: no success message or follow-up
     // request comes after it.
     if (!m_link.send(framedLine))
-        throw OperationError(tr("Nie wysłano polecenia do urządzenia %1: %2.")
+        throw OperationError(QStringLiteral("Nie wysłano polecenia do urządzenia %1: %2.")
                                  .arg(m_link.devicePath(), m_link.writeError()));
 }
 
-void TFormProgram::ReadSettingsProtect()
+void TFormProgram::readSettingsGuarded()
 {
     sendGuarded(Commands::readSettings());
 }
 
-void TFormProgram::zalogujClick()
+void TFormProgram::logIn()
 {
     if (!connectionGuard())
         return;
@@ -365,7 +370,8 @@ void TFormProgram::logInForRun()
     const std::optional<QString> code = Dialogs::askText(
         this, QStringLiteral("Quellnode"), QStringLiteral("Wprowadź kod:"), QString(), true);
     if (!code) {
-        m_profiles->abort(tr("Przerwano: nie podano kodu sterownika. Nic więcej nie wysłano."));
+        m_profiles->abort(
+            QStringLiteral("Przerwano: nie podano kodu sterownika. Nic więcej nie wysłano."));
         return;
     }
     {
@@ -375,19 +381,14 @@ void TFormProgram::logInForRun()
     m_profiles->codeSent();
 }
 
-void TFormProgram::MenuItem7Click()
-{
-    m_console.clear();
-}
-
-void TFormProgram::MenuItem8Click()
+void TFormProgram::saveConsoleAs()
 {
     const QString fileName = QFileDialog::getSaveFileName(this);
     if (fileName.isEmpty())
         return;
     QString error;
-    if (!SaveFile::write(m_console.bytes(), fileName, &error))
-        throw OperationError(tr("Nie można zapisać pliku %1: %2").arg(fileName, error));
+    if (!SaveFile::write(m_consoleBuffer.bytes(), fileName, &error))
+        throw OperationError(QStringLiteral("Nie można zapisać pliku %1: %2").arg(fileName, error));
 }
 
 void TFormProgram::runningLogToggled(bool on)
@@ -405,7 +406,8 @@ void TFormProgram::runningLogToggled(bool on)
         return;
     QString error;
     if (!m_log.start(dialog.path(), dialog.lineTimes(), &error))
-        throw OperationError(tr("Nie można zapisywać do pliku %1: %2.").arg(dialog.path(), error));
+        throw OperationError(
+            QStringLiteral("Nie można zapisywać do pliku %1: %2.").arg(dialog.path(), error));
     showRunningLogState();
 }
 
@@ -413,19 +415,18 @@ void TFormProgram::showRunningLogState()
 {
     QAction *item = m_ui->MenuRunningLog;
     item->setChecked(m_log.isActive());
-    item->setText(
-        m_log.isActive()
-            ? tr("Zapisuj na bieżąco do pliku: %1").arg(QDir::toNativeSeparators(m_log.path()))
-            : QStringLiteral("Zapisuj na bieżąco do pliku..."));
+    item->setText(m_log.isActive() ? QStringLiteral("Zapisuj na bieżąco do pliku: %1")
+                                         .arg(QDir::toNativeSeparators(m_log.path()))
+                                   : QStringLiteral("Zapisuj na bieżąco do pliku..."));
 }
 
-void TFormProgram::MenuItem9Click()
+void TFormProgram::showAboutWindow()
 {
     m_about->showAndRaise();
 }
 
 // Finds which of COM1..COM20 can be opened; the menu item that starts it is hidden.
-void TFormProgram::MenuItem2Click()
+void TFormProgram::searchComPorts()
 {
     if (m_link.isOpen())
         return;
@@ -435,24 +436,24 @@ void TFormProgram::MenuItem2Click()
     const bool all = PortSearch::run(
         m_link,
         [this](const QString &name) {
-            m_console.append(PortSearch::reportLine(name, m_console.bytes()));
+            m_consoleBuffer.append(PortSearch::reportLine(name, m_consoleBuffer.bytes()));
         },
         &error);
     if (!all)
         throw OperationError(error);
 }
 
-void TFormProgram::PageControlChange(int index)
+void TFormProgram::requestPageData(int index)
 {
     switch (PageIndex(index)) {
     case PageIndex::ControlPanel:
-        ReadSettingsProtect();
+        readSettingsGuarded();
         m_ui->ControlPanel->odswiezClick();
         break;
     case PageIndex::EventsConfig:
     case PageIndex::Setting:
     case PageIndex::GsmConfiguration:
-        ReadSettingsProtect();
+        readSettingsGuarded();
         break;
     case PageIndex::NumbersSettings:
         sendGuarded(Commands::readNumbers());
@@ -462,26 +463,26 @@ void TFormProgram::PageControlChange(int index)
     }
 }
 
-void TFormProgram::LazSerialRxData(const QByteArray &chunk)
+void TFormProgram::onBytesReceived(const QByteArray &chunk)
 {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     // The file first: what the console shows is already safe from a crash.
     m_log.write(chunk, now);
-    m_lineTimes.append(m_console.size(), chunk,
-                       m_console.isEmpty() ? '\0' : m_console.data().back(), now);
-    m_console.append(chunk);
+    m_lineTimes.append(m_consoleBuffer.size(), chunk,
+                       m_consoleBuffer.isEmpty() ? '\0' : m_consoleBuffer.data().back(), now);
+    m_consoleBuffer.append(chunk);
     // A profile run waits for the controller's answer to the line it sent last.
     m_profiles->received(chunk);
 }
 
-void TFormProgram::MemoChange()
+void TFormProgram::onConsoleChanged()
 {
-    m_ui->Memo->followEnd();
-    if (m_console.isEmpty())
+    m_consoleView->followEnd();
+    if (m_consoleBuffer.isEmpty())
         return;
     // Everything is decided from the text as it is now; the login below may open dialogs,
     // during which nothing more is received.
-    const ReplyScanner::Result found = ReplyScanner::scan(m_console.bytes());
+    const ReplyScanner::Result found = ReplyScanner::scan(m_consoleBuffer.bytes());
     // Bytes that were still on their way when the port closed (a lost device, a close by the
     // user) are kept and shown, but a login prompt among them would only ask to reconnect.
     if (found.loginPrompt && m_link.isOpen()) {
@@ -490,7 +491,7 @@ void TFormProgram::MemoChange()
         if (m_profiles->holdsLine())
             logInForRun();
         else
-            zalogujClick();
+            logIn();
     }
     if (found.settingsItems) {
         applySettingsDump(*found.settingsItems);
@@ -536,12 +537,13 @@ void TFormProgram::deviceLost()
         m_reconnect.watch(m_link.devicePath(), m_openedAdapter);
         return;
     }
-    m_log.writeNote(tr("Utracono połączenie z urządzeniem %1").arg(m_link.devicePath()),
+    m_log.writeNote(QStringLiteral("Utracono połączenie z urządzeniem %1").arg(m_link.devicePath()),
                     QDateTime::currentMSecsSinceEpoch());
     if (m_ui->MenuAutoReconnect->isChecked())
         m_reconnect.watch(m_link.devicePath(), m_openedAdapter);
-    ErrorHandler::show(this, tr("Utracono połączenie z urządzeniem %1: zostało odłączone albo "
-                                "przestało odpowiadać. Port został zamknięty; wszystko, co "
-                                "odebrano wcześniej, zostało w konsoli.")
-                                 .arg(m_link.devicePath()));
+    ErrorHandler::show(
+        this, QStringLiteral("Utracono połączenie z urządzeniem %1: zostało odłączone albo "
+                             "przestało odpowiadać. Port został zamknięty; wszystko, co "
+                             "odebrano wcześniej, zostało w konsoli.")
+                  .arg(m_link.devicePath()));
 }

@@ -18,6 +18,9 @@
 namespace Ui {
 class TFormProgram;
 }
+class ConsolePage;
+class ConsoleView;
+class PortComboBox;
 class TFormLicencje;
 class ProfileMenu;
 
@@ -31,6 +34,33 @@ class ProfileMenu;
 //
 // Every handler is connected through onSignal(), so an error ends that handler with an error
 // box and the program goes on.
+//
+// The form's controls keep the objectNames people and tests know them by; what each is:
+//
+//     form name          control                  role, and its handler here
+//     ComBox             PortComboBox             the port box: the port to open (m_portBox)
+//     OpenComBtn         QPushButton              opens or closes the port (openOrClosePort)
+//     zaloguj            QPushButton              "Zaloguj": sends the code (logIn)
+//     cuds               QPushButton              the GSM page's operator codes, on the top bar
+//     Button2            QPushButton              "Wyjdź": closes the window
+//     Status             QLabel                   "Status: połączono" / "rozłączono"
+//     PageControl        QTabWidget               the pages; a page shown asks for its data
+//                                                 (requestPageData)
+//     ControlPanel, EventsConfig, Setting, GsmConfiguration, NumbersSettings, Charts
+//                        the pages                see src/panels
+//     Console            ConsolePage              the console page (m_consolePage): the
+//                                                 quick-command buttons
+//     Memo               ConsoleView              the console view (m_consoleView), drawn
+//                                                 from the console buffer (m_consoleBuffer)
+//     ConsoleFind        FindBar                  the find bar under the view
+//     Panel1             CommandBar               the command line (its ComboBox) and Wyślij
+//     MenuItem2          "Szukaj Com"             finds the COM ports that open (searchComPorts)
+//     MenuItem5          "Wyjdź" (Ctrl+X)         closes the window
+//     MenuItem7          "Wyczyść zawartość"      empties the console buffer (clearConsole)
+//     MenuItem8          "Zapisz do pliku"        saves the console buffer (saveConsoleAs)
+//     MenuItem9          "O programie"            the About window (showAboutWindow)
+//     MenuFind, MenuLineTimes, MenuRunningLog, MenuAutoReconnect
+//                                                 find, line times, running log, reconnection
 class TFormProgram : public QMainWindow, public PanelContext
 {
     Q_OBJECT
@@ -39,7 +69,7 @@ public:
     explicit TFormProgram(QWidget *parent = nullptr);
     ~TFormProgram() override;
 
-    const ConsoleBuffer &console() const { return m_console; }
+    const ConsoleBuffer &consoleBuffer() const { return m_consoleBuffer; }
     // Every input reading of the session, with its time.
     const ReadingLog &readings() const { return m_readings; }
     // The controller's settings as last reported in a settings dump.
@@ -62,8 +92,8 @@ public:
     bool isPortOpen() const override { return m_link.isOpen(); }
     bool isLineHeld() const override;
     void writeLine(const QByteArray &framedLine) override;
-    void ReadSettingsProtect() override;
-    void PageControlChange() override;
+    void readSettingsGuarded() override;
+    void requestActivePageData() override;
     int activePageIndex() const override;
     void setClearButtonEnabled(bool enabled) override;
     void clearConsole() override;
@@ -75,29 +105,34 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void FormCreate();
-    void OpenComBtnClick();
+    void setButtonHints();
+    void openOrClosePort();
     void setStatus(bool open, const QString &toolTip = QString());
     void noteOpenedDevice();
     void reconnect(const QString &devicePath);
     void reconnected(const QString &devicePath);
-    void zalogujClick();
+    void logIn();
     void logInForRun();
-    void MenuItem2Click();
-    void MenuItem7Click();
-    void MenuItem8Click();
-    void MenuItem9Click();
+    void searchComPorts();
+    void saveConsoleAs();
+    void showAboutWindow();
     // "Zapisuj na bieżąco do pliku...": ticked, asks for the file and starts the log.
     void runningLogToggled(bool on);
     void showRunningLogState();
-    void PageControlChange(int index);
-    void LazSerialRxData(const QByteArray &chunk);
-    void MemoChange();
+    void requestPageData(int index);
+    void onBytesReceived(const QByteArray &chunk);
+    void onConsoleChanged();
     void applySettingsDump(const QList<QByteArray> &items);
     void deviceLost();
 
     std::unique_ptr<Ui::TFormProgram> m_ui;
-    ConsoleBuffer m_console;
+    PortComboBox *m_portBox = nullptr; // the form's ComBox
+    // Three things called "console": the bytes received (the buffer, which the menu saves and
+    // clears), the view that draws them (the form's Memo) and the page of quick-command
+    // buttons that shares the tab control with the other pages (the form's Console).
+    ConsoleView *m_consoleView = nullptr;
+    ConsolePage *m_consolePage = nullptr;
+    ConsoleBuffer m_consoleBuffer; // what the view draws, the scanner reads and the menu saves
     // When each console line began to arrive, for the time gutter.
     LineTimes m_lineTimes;
     Settings m_settings;

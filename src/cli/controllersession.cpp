@@ -28,12 +28,14 @@ ControllerSession::ControllerSession(const QString &port, Job job, QObject *pare
     m_run.setLoginSettleMs(m_job.loginSettleMs);
     connect(&m_link, &SerialLink::received, this, &ControllerSession::onReceived);
     connect(&m_link, &SerialLink::deviceLost, this, [this](const QString &reason) {
-        fail(Failure::DeviceLost,
-             tr("Utracono połączenie z urządzeniem %1 (%2).").arg(m_devicePath, reason));
+        fail(
+            Failure::DeviceLost,
+            QStringLiteral("Utracono połączenie z urządzeniem %1 (%2).").arg(m_devicePath, reason));
     });
     connect(&m_link, &SerialLink::writeFailed, this, [this](const QString &reason) {
         fail(Failure::WriteFailed,
-             tr("Nie udało się wysłać danych do urządzenia %1: %2").arg(m_devicePath, reason));
+             QStringLiteral("Nie udało się wysłać danych do urządzenia %1: %2")
+                 .arg(m_devicePath, reason));
     });
     connect(&m_run, &CommandRun::stepAnswered, this, &ControllerSession::onStepAnswered);
     connect(&m_run, &CommandRun::finished, this, &ControllerSession::onRunFinished);
@@ -88,7 +90,7 @@ void ControllerSession::setState(const QString &state)
 
 void ControllerSession::start()
 {
-    setState(tr("otwieranie portu"));
+    setState(QStringLiteral("otwieranie portu"));
     if (!m_link.open(m_port)) {
         m_devicePath = m_link.devicePath();
         fail(Failure::OpenFailed, m_link.openErrorMessage().trimmed());
@@ -116,13 +118,13 @@ bool ControllerSession::send(const QByteArray &command, QString *whyNot)
         m_exchanges.last().answer = QByteArrayView(m_received).trimmed().toByteArray();
     m_received.clear();
     if (!m_link.send(Command::line(command))) {
-        *whyNot = tr("Nie wysłano polecenia do urządzenia %1: %2.")
+        *whyNot = QStringLiteral("Nie wysłano polecenia do urządzenia %1: %2.")
                       .arg(m_devicePath, m_link.writeError());
         m_failure = Failure::WriteFailed;
         return false;
     }
     m_exchanges.append({command, false, std::nullopt});
-    setState(tr("czeka na odpowiedź na „%1”")
+    setState(QStringLiteral("czeka na odpowiedź na „%1”")
                  .arg(ShownBytes::text(Secrets::shownCommand(command))));
     return true;
 }
@@ -163,15 +165,16 @@ void ControllerSession::onLoginPrompt()
     if (m_codeSent) {
         if (!m_exchanges.isEmpty() && !m_exchanges.last().answer)
             m_exchanges.last().answer = QByteArrayView(m_received).trimmed().toByteArray();
-        fail(Failure::LoginFailed,
-             tr("Logowanie nieudane: sterownik nie przyjął kodu i znów o niego prosi."));
+        fail(
+            Failure::LoginFailed,
+            QStringLiteral("Logowanie nieudane: sterownik nie przyjął kodu i znów o niego prosi."));
         return;
     }
     if (!m_exchanges.isEmpty())
         m_exchanges.last().answer = QByteArrayView(m_received).trimmed().toByteArray();
     if (!m_job.code) {
-        fail(Failure::NoCode, tr("Sterownik prosi o kod, a nie podano go (--code-file, "
-                                 "zmienna QUELLNODE_CODE albo pytanie na terminalu)."));
+        fail(Failure::NoCode, QStringLiteral("Sterownik prosi o kod, a nie podano go (--code-file, "
+                                             "zmienna QUELLNODE_CODE albo pytanie na terminalu)."));
         return;
     }
     // The locked controller took the line that is out for a wrong code: it goes out again
@@ -179,14 +182,14 @@ void ControllerSession::onLoginPrompt()
     m_run.loginAsked();
     m_received.clear();
     if (!m_link.send(Command::line(*m_job.code))) {
-        fail(Failure::WriteFailed, tr("Nie wysłano kodu do urządzenia %1: %2.")
+        fail(Failure::WriteFailed, QStringLiteral("Nie wysłano kodu do urządzenia %1: %2.")
                                        .arg(m_devicePath, m_link.writeError()));
         return;
     }
     m_codeSent = true;
     m_exchanges.append({QByteArray(Secrets::Mask), true, std::nullopt});
     m_run.codeSent();
-    setState(tr("logowanie"));
+    setState(QStringLiteral("logowanie"));
 }
 
 void ControllerSession::onStepAnswered(int step, const QByteArray &answer)
@@ -197,15 +200,15 @@ void ControllerSession::onStepAnswered(int step, const QByteArray &answer)
     switch (m_steps.at(step).await) {
     case CommandRun::Await::Answer:
         exchange.answer = answer;
-        m_state = tr("odpowiedź: „%1”").arg(ShownBytes::text(answer));
+        m_state = QStringLiteral("odpowiedź: „%1”").arg(ShownBytes::text(answer));
         break;
     case CommandRun::Await::SettingsDump:
-        exchange.answer = tr("(zestaw ustawień)").toUtf8();
-        m_state = tr("odczytano ustawienia");
+        exchange.answer = QStringLiteral("(zestaw ustawień)").toUtf8();
+        m_state = QStringLiteral("odczytano ustawienia");
         break;
     case CommandRun::Await::NumberList:
-        exchange.answer = tr("(lista numerów: %1)").arg(m_numbers.size()).toUtf8();
-        m_state = tr("odczytano listę numerów");
+        exchange.answer = QStringLiteral("(lista numerów: %1)").arg(m_numbers.size()).toUtf8();
+        m_state = QStringLiteral("odczytano listę numerów");
         break;
     }
     emit progressed();
@@ -221,9 +224,9 @@ void ControllerSession::onRunFinished()
     }
     m_after = ProfileComparison::differences(*m_job.profile, m_settings, m_numbers);
     if (m_after.isEmpty())
-        finish(Result::Matched, tr("zgodny z profilem"));
+        finish(Result::Matched, QStringLiteral("zgodny z profilem"));
     else
-        finish(Result::Differs, tr("nadal różne: %1 z %2 wartości")
+        finish(Result::Differs, QStringLiteral("nadal różne: %1 z %2 wartości")
                                     .arg(m_after.size())
                                     .arg(ProfileComparison::valueCount(*m_job.profile)));
 }
@@ -232,7 +235,7 @@ void ControllerSession::readDone()
 {
     switch (m_job.task) {
     case Task::Read:
-        finish(Result::Read, tr("odczytano"));
+        finish(Result::Read, QStringLiteral("odczytano"));
         return;
     case Task::Save: {
         const Profile profile =
@@ -240,10 +243,10 @@ void ControllerSession::readDone()
         QString error;
         if (!SaveFile::write(ProfileFile::write(profile), m_job.outPath, &error)) {
             fail(Failure::SaveFailed,
-                 tr("Nie można zapisać pliku %1: %2").arg(m_job.outPath, error));
+                 QStringLiteral("Nie można zapisać pliku %1: %2").arg(m_job.outPath, error));
             return;
         }
-        finish(Result::Saved, tr("zapisano profil w pliku %1").arg(m_job.outPath));
+        finish(Result::Saved, QStringLiteral("zapisano profil w pliku %1").arg(m_job.outPath));
         return;
     }
     case Task::Compare:
@@ -262,15 +265,17 @@ void ControllerSession::readDone()
     m_planned = ProfileComparison::commands(m_before);
     const int total = ProfileComparison::valueCount(profile);
     if (m_before.isEmpty()) {
-        finish(Result::Matched, tr("zgodny z profilem we wszystkich %1 wartościach").arg(total));
+        finish(Result::Matched,
+               QStringLiteral("zgodny z profilem we wszystkich %1 wartościach").arg(total));
         return;
     }
     if (m_job.task == Task::Compare || m_job.dryRun || m_planned.isEmpty()) {
         m_after = m_before; // nothing is sent: what differs stays
-        QString why = tr("różnice: %1 z %2 wartości").arg(m_before.size()).arg(total);
+        QString why = QStringLiteral("różnice: %1 z %2 wartości").arg(m_before.size()).arg(total);
         if (m_job.task == Task::Apply)
-            why += m_planned.isEmpty() ? tr(", żadnej nie da się przywrócić poleceniem")
-                                       : tr(", do wysłania %1 wierszy").arg(m_planned.size());
+            why += m_planned.isEmpty()
+                       ? QStringLiteral(", żadnej nie da się przywrócić poleceniem")
+                       : QStringLiteral(", do wysłania %1 wierszy").arg(m_planned.size());
         finish(Result::Differs, why);
         return;
     }
@@ -305,7 +310,7 @@ void ControllerSession::fail(Failure failure, const QString &text)
 
 void ControllerSession::interrupt()
 {
-    fail(Failure::Interrupted, tr("Przerwano (Ctrl+C)."));
+    fail(Failure::Interrupted, QStringLiteral("Przerwano (Ctrl+C)."));
 }
 
 void ControllerSession::finish(Result result, const QString &why)

@@ -881,11 +881,11 @@ void ConsoleView::contextMenuEvent(QContextMenuEvent *event)
 {
     auto *menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    QAction *copyAction = menu->addAction(tr("Kopiuj"));
+    QAction *copyAction = menu->addAction(QStringLiteral("Kopiuj"));
     copyAction->setShortcut(QKeySequence::Copy);
     copyAction->setEnabled(hasSelection());
     connect(copyAction, &QAction::triggered, this, &ConsoleView::copy);
-    QAction *selectAllAction = menu->addAction(tr("Zaznacz wszystko"));
+    QAction *selectAllAction = menu->addAction(QStringLiteral("Zaznacz wszystko"));
     selectAllAction->setShortcut(QKeySequence::SelectAll);
     selectAllAction->setEnabled(textSize() > 0);
     connect(selectAllAction, &QAction::triggered, this, &ConsoleView::selectAll);

@@ -19,7 +19,7 @@ FindBar::FindBar(QWidget *parent) : QFrame(parent)
 
     m_text = new QLineEdit(this);
     m_text->setObjectName(QStringLiteral("FindText"));
-    m_text->setPlaceholderText(tr("Znajdź"));
+    m_text->setPlaceholderText(QStringLiteral("Znajdź"));
     m_text->setClearButtonEnabled(true);
     m_text->installEventFilter(this);
     layout->addWidget(m_text, 1);
@@ -27,13 +27,13 @@ FindBar::FindBar(QWidget *parent) : QFrame(parent)
     m_previous = new QToolButton(this);
     m_previous->setObjectName(QStringLiteral("FindPrevious"));
     m_previous->setArrowType(Qt::UpArrow);
-    m_previous->setToolTip(tr("Poprzednie wystąpienie (Shift+Enter, Shift+F3)"));
+    m_previous->setToolTip(QStringLiteral("Poprzednie wystąpienie (Shift+Enter, Shift+F3)"));
     layout->addWidget(m_previous);
 
     m_next = new QToolButton(this);
     m_next->setObjectName(QStringLiteral("FindNext"));
     m_next->setArrowType(Qt::DownArrow);
-    m_next->setToolTip(tr("Następne wystąpienie (Enter, F3)"));
+    m_next->setToolTip(QStringLiteral("Następne wystąpienie (Enter, F3)"));
     layout->addWidget(m_next);
 
     m_caseSensitive = new QCheckBox(QStringLiteral("Uwzględniaj wielkość liter"), this);
@@ -50,7 +50,7 @@ FindBar::FindBar(QWidget *parent) : QFrame(parent)
     m_close->setObjectName(QStringLiteral("FindClose"));
     m_close->setText(QStringLiteral("✕"));
     m_close->setAutoRaise(true);
-    m_close->setToolTip(tr("Zamknij (Escape)"));
+    m_close->setToolTip(QStringLiteral("Zamknij (Escape)"));
     layout->addWidget(m_close);
 
     // F3 works wherever the focus is in the window, while the bar is shown (a shortcut of a
@@ -179,14 +179,14 @@ void FindBar::showState()
     if (!search.hasPattern())
         text.clear();
     else if (search.isRunning())
-        text = tr("szukam… %1%").arg(search.progress());
+        text = QStringLiteral("szukam… %1%").arg(search.progress());
     else if (search.wasStopped())
-        text = tr("przerwano");
+        text = QStringLiteral("przerwano");
     else if (search.matchCount() == 0)
         text = QStringLiteral("nie znaleziono");
     else if (search.hasMatch())
-        text = tr("%1 z %2").arg(search.matchIndex()).arg(search.matchCount());
+        text = QStringLiteral("%1 z %2").arg(search.matchIndex()).arg(search.matchCount());
     else
-        text = tr("– z %1").arg(search.matchCount());
+        text = QStringLiteral("– z %1").arg(search.matchCount());
     m_count->setText(text);
 }

@@ -12,6 +12,9 @@ class QWidget;
 // them through QApplication::activeModalWidget()). Texts are shown as plain text.
 namespace Dialogs {
 
+// The caption of the pages' input dialogs.
+inline const QString PageCaption = QStringLiteral("Quellnode Tools");
+
 // A warning with Yes and No; true only for Yes.
 bool warningYesNo(QWidget *parent, const QString &text);
 

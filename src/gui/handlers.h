@@ -2,10 +2,12 @@
 
 #include "errorhandler.h"
 
+#include <QAbstractButton>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
 
+#include <initializer_list>
 #include <type_traits>
 #include <utility>
 
@@ -16,7 +18,7 @@
 //
 //     onSignal(m_ui->BtReboot, &QPushButton::clicked, this, [this] { BtRebootClick(); });
 //
-// The error box is shown over the receiver's window.
+// The error box is shown over the receiver's window. A page wires its buttons with onClicks().
 template <typename Sender, typename Signal, typename Receiver, typename Handler>
 QMetaObject::Connection onSignal(Sender *sender, Signal signal, Receiver *receiver, Handler handler)
 {
@@ -31,4 +33,26 @@ QMetaObject::Connection onSignal(Sender *sender, Signal signal, Receiver *receiv
                 handler();
         });
     });
+}
+
+// A button of a page and the page's handler of its click.
+template <typename Page> struct ButtonHandler
+{
+    QAbstractButton *button;
+    void (Page::*handler)();
+};
+
+// The buttons of a page, each to its handler through onSignal(): the one form in which a page
+// wires its buttons, as one table.
+//
+//     onClicks(this, {{m_ui->BtVIN, &EventsConfigPage::BtVINClick},
+//                     {m_ui->BtHis, &EventsConfigPage::BtHisClick}});
+template <typename Page>
+void onClicks(Page *page, std::initializer_list<ButtonHandler<Page>> clicks)
+{
+    for (const ButtonHandler<Page> &click : clicks) {
+        const auto handler = click.handler;
+        onSignal(click.button, &QAbstractButton::clicked, page,
+                 [page, handler] { (page->*handler)(); });
+    }
 }

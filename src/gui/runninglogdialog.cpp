@@ -11,16 +11,16 @@
 RunningLogDialog::RunningLogDialog(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("RunningLogDialog"));
-    setWindowTitle(tr("Zapisuj na bieżąco do pliku"));
+    setWindowTitle(QStringLiteral("Zapisuj na bieżąco do pliku"));
     auto *layout = new QGridLayout(this);
-    auto *label = new QLabel(tr("Plik:"), this);
+    auto *label = new QLabel(QStringLiteral("Plik:"), this);
     layout->addWidget(label, 0, 0);
     m_path = new QLineEdit(this);
     m_path->setObjectName(QStringLiteral("LogFilePath"));
     m_path->setMinimumWidth(320);
     label->setBuddy(m_path);
     layout->addWidget(m_path, 0, 1);
-    auto *choose = new QPushButton(tr("Wybierz..."), this);
+    auto *choose = new QPushButton(QStringLiteral("Wybierz..."), this);
     choose->setObjectName(QStringLiteral("LogFileChoose"));
     choose->setAutoDefault(false);
     layout->addWidget(choose, 0, 2);

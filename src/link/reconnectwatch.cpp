@@ -11,6 +11,8 @@
 ReconnectWatch::ReconnectWatch(PortList::Source source, QObject *parent)
     : QObject(parent), m_source(std::move(source))
 {
+    // Named, so that a test can count the looks it takes.
+    m_timer.setObjectName(QStringLiteral("ReconnectWatchLook"));
     m_timer.setInterval(kDeviceIntervalMs);
     m_timer.setTimerType(Qt::CoarseTimer);
     connect(&m_timer, &QTimer::timeout, this, &ReconnectWatch::check);

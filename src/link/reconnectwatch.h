@@ -61,7 +61,7 @@ private:
     bool isTheLostAdapter(const PortInfo &port) const;
 
     PortList::Source m_source;
-    QTimer m_timer;
+    QTimer m_timer{this};
     QString m_path;
     bool m_network = false;
     PortInfo m_lost;

@@ -221,7 +221,8 @@ void RunningLog::fail(const QString &reason)
 {
     const QString path = m_path;
     stop();
-    emit failed(tr("Zapis na bieżąco do pliku %1 został przerwany: %2. Wszystko, co odebrano, "
-                   "zostało w konsoli.")
-                    .arg(path, reason));
+    emit failed(
+        QStringLiteral("Zapis na bieżąco do pliku %1 został przerwany: %2. Wszystko, co odebrano, "
+                       "zostało w konsoli.")
+            .arg(path, reason));
 }

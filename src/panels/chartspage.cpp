@@ -119,7 +119,7 @@ void ChartsPage::readingAdded()
         QString why;
         if (!m_logFile.append(m_log->csvRow(m_log->size() - 1), &why)) {
             m_logToFile->setChecked(false);
-            throw OperationError(tr("Nie można zapisać odczytu do pliku %1: %2. Zapis do pliku "
+            throw OperationError(QStringLiteral("Nie można zapisać odczytu do pliku %1: %2. Zapis do pliku "
                                     "został przerwany.")
                                      .arg(m_logFile.path(), why));
         }
@@ -188,15 +188,15 @@ void ChartsPage::openCsvClicked()
     if (file.cancelled)
         return;
     if (!file.error.isEmpty())
-        throw OperationError(tr("Nie można otworzyć pliku %1: %2.").arg(path, file.error));
+        throw OperationError(QStringLiteral("Nie można otworzyć pliku %1: %2.").arg(path, file.error));
     if (file.log.isEmpty()) {
         if (file.badRows > 0)
-            throw OperationError(tr("Plik %1 nie zawiera żadnego poprawnego odczytu: wiersz %2 "
+            throw OperationError(QStringLiteral("Plik %1 nie zawiera żadnego poprawnego odczytu: wiersz %2 "
                                     "jest błędny (%3).")
                                      .arg(path)
                                      .arg(file.firstBadLine)
                                      .arg(file.firstBadReason));
-        throw OperationError(tr("Plik %1 nie zawiera żadnego odczytu.").arg(path));
+        throw OperationError(QStringLiteral("Plik %1 nie zawiera żadnego odczytu.").arg(path));
     }
     const qsizetype good = file.log.size();
     auto *window = new ReadingFileWindow(std::move(file.log), path, this->window());
@@ -204,7 +204,7 @@ void ChartsPage::openCsvClicked()
     window->activateWindow();
     if (file.badRows > 0) {
         QMessageBox box(QMessageBox::Warning, QStringLiteral("Wykres z pliku"),
-                        tr("W pliku %1 %2 wierszy nie jest odczytami i pominięto je; pierwszy "
+                        QStringLiteral("W pliku %1 %2 wierszy nie jest odczytami i pominięto je; pierwszy "
                            "z nich to wiersz %3 (%4). Wykres pokazuje pozostałe odczyty: %5.")
                             .arg(path)
                             .arg(file.badRows)
@@ -232,7 +232,7 @@ ReadingCsv::Result ChartsPage::readCsv(const QString &path)
     QProgressDialog progress(m_chart->window());
     progress.setObjectName(QStringLiteral("ChartFileProgress"));
     progress.setWindowTitle(QStringLiteral("Wykres z pliku"));
-    auto *label = new QLabel(tr("Wczytywanie pliku %1...").arg(path), &progress);
+    auto *label = new QLabel(QStringLiteral("Wczytywanie pliku %1...").arg(path), &progress);
     label->setTextFormat(Qt::PlainText);
     progress.setLabel(label);
     progress.setCancelButtonText(QStringLiteral("Anuluj"));
@@ -311,7 +311,7 @@ void ChartsPage::exportCsvClicked()
         return;
     QString error;
     if (!SaveFile::write(m_log->csv(), path, &error))
-        throw OperationError(tr("Nie można zapisać pliku %1: %2").arg(path, error));
+        throw OperationError(QStringLiteral("Nie można zapisać pliku %1: %2").arg(path, error));
 }
 
 void ChartsPage::logToFileClicked()
@@ -329,12 +329,12 @@ void ChartsPage::logToFileClicked()
     // A named pipe would hold the window until something reads it, and a device is no log.
     const QFileInfo chosen(path);
     if (chosen.exists() && !chosen.isFile())
-        throw OperationError(tr("Nie można otworzyć pliku %1: to nie jest zwykły plik, tylko "
+        throw OperationError(QStringLiteral("Nie można otworzyć pliku %1: to nie jest zwykły plik, tylko "
                                 "folder, potok albo urządzenie.")
                                  .arg(path));
     QString why;
     if (!m_logFile.open(path, &why))
-        throw OperationError(tr("Nie można otworzyć pliku %1: %2").arg(path, why));
+        throw OperationError(QStringLiteral("Nie można otworzyć pliku %1: %2").arg(path, why));
     // A new file starts with the header; readings are added to an existing one, when it is
     // such a log: rows added to another file (the console's log, a spreadsheet chosen by
     // mistake) would leave a file that opens neither as it was nor as readings.
@@ -343,14 +343,14 @@ void ChartsPage::logToFileClicked()
         if (existing.open(QIODevice::ReadOnly) &&
             !ReadingCsv::startsAsReadings(existing.read(ReadingCsv::MaxRowBytes))) {
             m_logFile.close();
-            throw OperationError(tr("Plik %1 nie jest zapisem odczytów: nie zaczyna się "
+            throw OperationError(QStringLiteral("Plik %1 nie jest zapisem odczytów: nie zaczyna się "
                                     "nagłówkiem „Czas,%2,...”. Odczyty nie zostały do niego "
                                     "dopisane; wybierz nowy plik albo wcześniejszy zapis "
                                     "odczytów.")
                                      .arg(path, ReadingLog::label(0)));
         }
     } else if (!m_logFile.append(ReadingLog::csvHeader(), &why)) {
-        throw OperationError(tr("Nie można zapisać pliku %1: %2").arg(path, why));
+        throw OperationError(QStringLiteral("Nie można zapisać pliku %1: %2").arg(path, why));
     }
     m_logToFile->setChecked(true);
 }

@@ -12,9 +12,10 @@
 CommandBar::CommandBar(QWidget *parent) : QFrame(parent), m_ui(std::make_unique<Ui::CommandBar>())
 {
     m_ui->setupUi(this);
+    m_commandLine = m_ui->ComboBox;
     // A line goes out exactly as typed: no inline completion from the history, which would
     // turn "on=1" into an earlier "on=1,2". Earlier lines stay in the drop-down.
-    m_ui->ComboBox->setCompleter(nullptr);
+    m_commandLine->setCompleter(nullptr);
 }
 
 CommandBar::~CommandBar() = default;
@@ -23,14 +24,14 @@ void CommandBar::attach(PanelContext *context)
 {
     Q_ASSERT(context && !m_context);
     m_context = context;
-    onSignal(m_ui->SendBtn, &QPushButton::clicked, this, [this] { SendBtnClick(); });
-    onSignal(m_ui->ClearBtn, &QPushButton::clicked, this, [this] { ClearBtnClick(); });
-    // Enter in the command line presses Wyślij (ComboBoxKeyPress). The keyboard focus sits on
+    onSignal(m_ui->SendBtn, &QPushButton::clicked, this, [this] { sendTypedLine(); });
+    onSignal(m_ui->ClearBtn, &QPushButton::clicked, this, [this] { clearConsole(); });
+    // Enter in the command line presses Wyślij. The keyboard focus sits on
     // the combo box itself, which hands keys to its line edit by a direct call, past any filter
     // there; so the key is taken at the combo box, before Qt's own Return handling could add a
     // history entry of its own. The line edit is watched too, for focus given to it directly.
-    m_ui->ComboBox->installEventFilter(this);
-    m_ui->ComboBox->lineEdit()->installEventFilter(this);
+    m_commandLine->installEventFilter(this);
+    m_commandLine->lineEdit()->installEventFilter(this);
 }
 
 void CommandBar::setClearEnabled(bool enabled)
@@ -40,7 +41,7 @@ void CommandBar::setClearEnabled(bool enabled)
 
 bool CommandBar::eventFilter(QObject *watched, QEvent *event)
 {
-    const bool commandLine = watched == m_ui->ComboBox || watched == m_ui->ComboBox->lineEdit();
+    const bool commandLine = watched == m_commandLine || watched == m_commandLine->lineEdit();
     if (commandLine && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -51,20 +52,20 @@ bool CommandBar::eventFilter(QObject *watched, QEvent *event)
     return QFrame::eventFilter(watched, event);
 }
 
-void CommandBar::SendBtnClick()
+void CommandBar::sendTypedLine()
 {
     if (!m_context->connectionGuard())
         return; // the typed text stays for a later try
-    const QString text = m_ui->ComboBox->currentText();
+    const QString text = m_commandLine->currentText();
     m_context->writeLine(Command::typedLine(text));
     if (!text.isEmpty())
-        m_ui->ComboBox->addItem(text);
-    m_ui->ComboBox->clearEditText();
-    m_ui->ComboBox->setFocus();
+        m_commandLine->addItem(text);
+    m_commandLine->clearEditText();
+    m_commandLine->setFocus();
 }
 
-void CommandBar::ClearBtnClick()
+void CommandBar::clearConsole()
 {
     m_context->clearConsole();
-    m_ui->ComboBox->setFocus();
+    m_commandLine->setFocus();
 }

@@ -31,9 +31,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void SendBtnClick();
-    void ClearBtnClick();
+    void sendTypedLine();
+    void clearConsole();
 
     std::unique_ptr<Ui::CommandBar> m_ui;
+    // The form's ComboBox: the line typed to the controller, with its history.
+    QComboBox *m_commandLine = nullptr;
     PanelContext *m_context = nullptr;
 };

@@ -14,12 +14,8 @@
 #include <QEvent>
 #include <QTextDocument>
 
-// The form places the children of the group boxes desanalog and desinpd at their positions
-// within the box's client area, moved by the area's origin (2, 16) below the box's title.
-
 namespace {
 
-const QString InputCaption = QStringLiteral("Quellnode Tools");
 const QString NoTextMessage = QStringLiteral("Nie wprowadzono tresci.");
 
 // MemoDesanalog: the radio choice alone picks the text (the list has the one item "1 - Vin").
@@ -100,10 +96,16 @@ void EventsConfigPage::attach(PanelContext *context)
     Q_ASSERT(context && !m_context);
     m_context = context;
 
-    onSignal(m_ui->BtVIN, &QPushButton::clicked, this, [this] { BtVINClick(); });
-    onSignal(m_ui->BtHis, &QPushButton::clicked, this, [this] { BtHisClick(); });
-    onSignal(m_ui->vinmonon, &QPushButton::clicked, this, [this] { vinmononClick(); });
-    onSignal(m_ui->vinmonoff, &QPushButton::clicked, this, [this] { vinmonoffClick(); });
+    onClicks(this, {
+                       {m_ui->BtVIN, &EventsConfigPage::BtVINClick},
+                       {m_ui->BtHis, &EventsConfigPage::BtHisClick},
+                       {m_ui->vinmonon, &EventsConfigPage::vinmononClick},
+                       {m_ui->vinmonoff, &EventsConfigPage::vinmonoffClick},
+                       {m_ui->BtDesanalog, &EventsConfigPage::BtDesanalogClick},
+                       {m_ui->BtDesinpd, &EventsConfigPage::BtDesinpdClick},
+                       {m_ui->downinpd, &EventsConfigPage::downinpdClick},
+                       {m_ui->Button1, &EventsConfigPage::Button1Click},
+                   });
 
     // A list "click" is a click on an item (even the selected one) or a selection made with
     // the keyboard; both only unlock the editor, so running twice for one click is harmless.
@@ -122,11 +124,6 @@ void EventsConfigPage::attach(PanelContext *context)
         if (checked)
             RadioGroup2Click();
     });
-
-    onSignal(m_ui->BtDesanalog, &QPushButton::clicked, this, [this] { BtDesanalogClick(); });
-    onSignal(m_ui->BtDesinpd, &QPushButton::clicked, this, [this] { BtDesinpdClick(); });
-    onSignal(m_ui->downinpd, &QPushButton::clicked, this, [this] { downinpdClick(); });
-    onSignal(m_ui->Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
 }
 
 bool EventsConfigPage::eventFilter(QObject *watched, QEvent *event)
@@ -213,7 +210,8 @@ void EventsConfigPage::askAndSend(const QString &prompt,
 {
     if (!m_context->connectionGuard())
         return;
-    const QString value = Dialogs::inputText(m_context->dialogParent(), InputCaption, prompt, {});
+    const QString value =
+        Dialogs::inputText(m_context->dialogParent(), Dialogs::PageCaption, prompt, {});
     m_context->sendLine(command(value.toUtf8()));
 }
 
@@ -249,7 +247,7 @@ void EventsConfigPage::saveNotification(const NotificationEditor &editor)
     editor.memo->setEnabled(false);
     editor.save->setEnabled(false);
     // Settings only learns the new text from the controller's next dump.
-    m_context->ReadSettingsProtect();
+    m_context->readSettingsGuarded();
 }
 
 // Every input lands in one of the two lists, so a press sends one line when all or none are

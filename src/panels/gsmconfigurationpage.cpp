@@ -12,12 +12,6 @@
 
 #include <iterator>
 
-namespace {
-
-const QString Caption = QStringLiteral("Quellnode Tools");
-
-} // namespace
-
 GsmConfigurationPage::GsmConfigurationPage(QWidget *parent)
     : QWidget(parent), m_ui(std::make_unique<Ui::GsmConfigurationPage>())
 {
@@ -30,24 +24,14 @@ void GsmConfigurationPage::attach(PanelContext *context)
 {
     m_context = context;
 
-    using Handler = void (GsmConfigurationPage::*)();
-    const struct
-    {
-        QPushButton *button;
-        Handler handler;
-    } clicks[] = {
-        {m_ui->WprowadzPIN, &GsmConfigurationPage::WprowadzPINClick},
-        {m_ui->BtConfirm, &GsmConfigurationPage::BtConfirmClick},
-        {m_ui->confirmoff, &GsmConfigurationPage::confirmoffClick},
-        {m_ui->gprsstart, &GsmConfigurationPage::gprsstartClick},
-        {m_ui->gprsstop, &GsmConfigurationPage::gprsstopClick},
-        {m_ui->BtAPN, &GsmConfigurationPage::BtAPNClick},
-    };
-    for (const auto &click : clicks) {
-        const Handler handler = click.handler;
-        onSignal(click.button, &QPushButton::clicked, this,
-                 [this, handler] { (this->*handler)(); });
-    }
+    onClicks(this, {
+                       {m_ui->WprowadzPIN, &GsmConfigurationPage::WprowadzPINClick},
+                       {m_ui->BtConfirm, &GsmConfigurationPage::BtConfirmClick},
+                       {m_ui->confirmoff, &GsmConfigurationPage::confirmoffClick},
+                       {m_ui->gprsstart, &GsmConfigurationPage::gprsstartClick},
+                       {m_ui->gprsstop, &GsmConfigurationPage::gprsstopClick},
+                       {m_ui->BtAPN, &GsmConfigurationPage::BtAPNClick},
+                   });
 }
 
 void GsmConfigurationPage::setGprsPart(int part, const QByteArray &value)
@@ -70,9 +54,9 @@ void GsmConfigurationPage::WprowadzPINClick()
     if (!m_context->connectionGuard())
         return;
     // Masked, preset included; Cancel returns the preset, so the current PIN goes out again.
-    const QByteArray pin =
-        Dialogs::inputBytes(m_context->dialogParent(), Caption, QStringLiteral("Wprowadź PIN:"),
-                            m_context->settings().view(SettingsField::PIN), true);
+    const QByteArray pin = Dialogs::inputBytes(
+        m_context->dialogParent(), Dialogs::PageCaption, QStringLiteral("Wprowadź PIN:"),
+        m_context->settings().view(SettingsField::PIN), true);
     m_context->sendLine(Commands::pin(pin));
 }
 
@@ -113,7 +97,7 @@ void GsmConfigurationPage::cudsClick()
 {
     if (!m_context->connectionGuard())
         return;
-    const QString code = Dialogs::inputText(m_context->dialogParent(), Caption,
+    const QString code = Dialogs::inputText(m_context->dialogParent(), Dialogs::PageCaption,
                                             QStringLiteral("Wprowadź tekst SMS:"), QString());
     // Cancel returns the empty preset: nothing to send, and nothing is said.
     if (!code.isEmpty())

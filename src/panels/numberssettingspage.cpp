@@ -93,7 +93,7 @@ void NumbersSettingsPage::ZapiszNumerClick()
     m_context->sendLine(
         Commands::number(selectedEntry() + 1, m_edited.outgoing(m_ui->Edit1->text())));
     // The page change of the active (this) page asks for the list again.
-    m_context->PageControlChange();
+    m_context->requestActivePageData();
     m_ui->Edit1->clear();
     m_ui->ZapiszNumer->setEnabled(false);
 }

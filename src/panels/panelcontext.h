@@ -49,9 +49,9 @@ public:
     // Writes one framed line (see Command) in one write. No guard.
     virtual void writeLine(const QByteArray &framedLine) = 0;
     // The guard, then "setread".
-    virtual void ReadSettingsProtect() = 0;
+    virtual void readSettingsGuarded() = 0;
     // Runs the page-change requests for the page that is active now.
-    virtual void PageControlChange() = 0;
+    virtual void requestActivePageData() = 0;
     // Index of the active page of PageControl (the hidden Scheduler page counts: Console is 6).
     virtual int activePageIndex() const = 0;
     // The controller's settings as last reported.

@@ -424,5 +424,5 @@ void ReadingChart::exportPngClicked()
         return;
     redraw();
     if (!m_view->grab().save(path, "PNG"))
-        throw OperationError(tr("Nie można zapisać pliku %1.").arg(path));
+        throw OperationError(QStringLiteral("Nie można zapisać pliku %1.").arg(path));
 }

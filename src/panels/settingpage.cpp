@@ -10,12 +10,6 @@
 
 #include <QPushButton>
 
-namespace {
-
-const QString Caption = QStringLiteral("Quellnode Tools");
-
-} // namespace
-
 SettingPage::SettingPage(QWidget *parent)
     : QWidget(parent), m_ui(std::make_unique<Ui::SettingPage>())
 {
@@ -28,27 +22,17 @@ void SettingPage::attach(PanelContext *context)
 {
     m_context = context;
 
-    using Handler = void (SettingPage::*)();
-    const struct
-    {
-        QPushButton *button;
-        Handler handler;
-    } clicks[] = {
-        {m_ui->ZmienNazwe, &SettingPage::ZmienNazweClick},
-        {m_ui->ZmienKodAutoryzacji, &SettingPage::ZmienKodAutoryzacjiClick},
-        {m_ui->httpver10, &SettingPage::httpver10Click},
-        {m_ui->httpver11, &SettingPage::httpver11Click},
-        {m_ui->UstawURL, &SettingPage::UstawURLClick},
-        {m_ui->Bthttpautosend, &SettingPage::BthttpautosendClick},
-        {m_ui->reseton, &SettingPage::resetonClick},
-        {m_ui->resetoff, &SettingPage::resetoffClick},
-        {m_ui->BtUpgrade, &SettingPage::BtUpgradeClick},
-    };
-    for (const auto &click : clicks) {
-        const Handler handler = click.handler;
-        onSignal(click.button, &QPushButton::clicked, this,
-                 [this, handler] { (this->*handler)(); });
-    }
+    onClicks(this, {
+                       {m_ui->ZmienNazwe, &SettingPage::ZmienNazweClick},
+                       {m_ui->ZmienKodAutoryzacji, &SettingPage::ZmienKodAutoryzacjiClick},
+                       {m_ui->httpver10, &SettingPage::httpver10Click},
+                       {m_ui->httpver11, &SettingPage::httpver11Click},
+                       {m_ui->UstawURL, &SettingPage::UstawURLClick},
+                       {m_ui->Bthttpautosend, &SettingPage::BthttpautosendClick},
+                       {m_ui->reseton, &SettingPage::resetonClick},
+                       {m_ui->resetoff, &SettingPage::resetoffClick},
+                       {m_ui->BtUpgrade, &SettingPage::BtUpgradeClick},
+                   });
 }
 
 void SettingPage::setUrl(const QByteArray &url)
@@ -62,7 +46,7 @@ void SettingPage::ZmienNazweClick()
     if (!m_context->connectionGuard())
         return;
     // Cancel returns the preset, so a cancelled dialog sends the current name again.
-    const QByteArray name = Dialogs::inputBytes(m_context->dialogParent(), Caption,
+    const QByteArray name = Dialogs::inputBytes(m_context->dialogParent(), Dialogs::PageCaption,
                                                 QStringLiteral("Wprowadź nazwę urządzenia:"),
                                                 m_context->settings().view(SettingsField::NAME));
     m_context->sendLine(Commands::name(name));
@@ -76,10 +60,11 @@ void SettingPage::ZmienKodAutoryzacjiClick()
     // The second entry is asked for even when the first was cancelled. Cancel returns the
     // empty preset, so two cancels agree and send an empty code. The entries stay in locals
     // and the masked dialogs: a code is never shown, kept or logged.
-    const QString code =
-        Dialogs::inputText(parent, Caption, QStringLiteral("Wprowadź nowy kod:"), QString(), true);
-    const QString again = Dialogs::inputText(
-        parent, Caption, QStringLiteral("Wprowadź ponownie nowy kod:"), QString(), true);
+    const QString code = Dialogs::inputText(parent, Dialogs::PageCaption,
+                                            QStringLiteral("Wprowadź nowy kod:"), QString(), true);
+    const QString again =
+        Dialogs::inputText(parent, Dialogs::PageCaption,
+                           QStringLiteral("Wprowadź ponownie nowy kod:"), QString(), true);
     // QString equality compares every UTF-16 unit, so letter case counts.
     if (code == again) {
         m_context->sendLine(Commands::code(code.toUtf8()));
@@ -114,7 +99,7 @@ void SettingPage::BthttpautosendClick()
         return;
     // The period in seconds goes out as typed; 0 turns automatic sending off.
     const QString period =
-        Dialogs::inputText(m_context->dialogParent(), Caption,
+        Dialogs::inputText(m_context->dialogParent(), Dialogs::PageCaption,
                            QStringLiteral("Wprowadź co jaki czas (s) będą wysyłane dane.\r\n"
                                           "Cyfra 0 wyłącza automatyczne wysyłanie:"),
                            QString());

@@ -12,8 +12,9 @@ CommandRun::CommandRun(Sender send, int timeoutMs, QObject *parent)
     m_timer.setInterval(timeoutMs);
     connect(&m_timer, &QTimer::timeout, this, [this] {
         if (m_login == Login::CodeSent) {
-            stop(tr("Urządzenie nie odpowiedziało w ciągu %1 s na kod. Przerwano: następnych "
-                    "poleceń nie wysłano.")
+            stop(QStringLiteral(
+                     "Urządzenie nie odpowiedziało w ciągu %1 s na kod. Przerwano: następnych "
+                     "poleceń nie wysłano.")
                      .arg(m_timer.interval() / 1000.0));
             return;
         }
@@ -22,15 +23,17 @@ CommandRun::CommandRun(Sender send, int timeoutMs, QObject *parent)
         if (m_answerBegun) {
             // The reply came, but the scanner never saw it end: text followed it in the same
             // read, or it was cut short.
-            stop(tr("Urządzenie zaczęło odpowiadać na polecenie „%1”, ale w ciągu %2 s nie "
-                    "rozpoznano końca odpowiedzi (za nią przyszedł inny tekst albo została "
-                    "urwana). Przerwano: następnych poleceń nie wysłano.")
+            stop(QStringLiteral(
+                     "Urządzenie zaczęło odpowiadać na polecenie „%1”, ale w ciągu %2 s nie "
+                     "rozpoznano końca odpowiedzi (za nią przyszedł inny tekst albo została "
+                     "urwana). Przerwano: następnych poleceń nie wysłano.")
                      .arg(command)
                      .arg(m_timer.interval() / 1000.0));
             return;
         }
-        stop(tr("Urządzenie nie odpowiedziało w ciągu %1 s na polecenie „%2”. Przerwano: "
-                "następnych poleceń nie wysłano.")
+        stop(QStringLiteral(
+                 "Urządzenie nie odpowiedziało w ciągu %1 s na polecenie „%2”. Przerwano: "
+                 "następnych poleceń nie wysłano.")
                  .arg(m_timer.interval() / 1000.0)
                  .arg(command));
     });
@@ -66,7 +69,7 @@ void CommandRun::sendNext()
     QString whyNot;
     if (!m_send(m_steps.at(m_answered).command, &whyNot)) {
         m_declined = whyNot.isEmpty();
-        stop(whyNot.isEmpty() ? tr("Przerwano: nie połączono z urządzeniem.") : whyNot);
+        stop(whyNot.isEmpty() ? QStringLiteral("Przerwano: nie połączono z urządzeniem.") : whyNot);
         return;
     }
     m_waiting = true;

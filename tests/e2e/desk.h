@@ -1,5 +1,6 @@
 #pragma once
 
+#include "childbyname.h"
 #include "panels/panelcontext.h"
 
 #include "app/tformprogram.h"
@@ -44,12 +45,13 @@ public:
     TFormProgram &window() { return *m_window; }
     ModalAnswerer &modal() { return *m_modal; }
 
+    // A control of the window by its name; the test ends when there is none.
     template <typename T> T *find(const char *name) const
     {
-        return m_window->findChild<T *>(QLatin1String(name));
+        return childByName<T>(m_window.get(), QLatin1String(name));
     }
 
-    QByteArray console() const { return m_window->console().data(); }
+    QByteArray console() const { return m_window->consoleBuffer().data(); }
     // Every line the simulator received, in order, empty ones included.
     const QByteArrayList &commands() const { return m_commands; }
     int count(const QByteArray &command) const { return int(m_commands.count(command)); }

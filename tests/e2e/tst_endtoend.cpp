@@ -38,7 +38,7 @@ private:
     {
         Person::clickTab(m_window->findChild<QTabWidget *>("PageControl"), page);
     }
-    QByteArray console() const { return m_window->console().data(); }
+    QByteArray console() const { return m_window->consoleBuffer().data(); }
 
     SimController *m_sim = nullptr;
     TFormProgram *m_window = nullptr;

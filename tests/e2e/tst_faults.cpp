@@ -107,7 +107,7 @@ void TestFaults::splitRepliesFillPages()
     options.chunkMaxDelayMs = maxDelayMs;
     QVERIFY(startDesk(options));
     int appends = 0;
-    connect(&m_desk->window().console(), &ConsoleBuffer::appended, this, [&] { ++appends; });
+    connect(&m_desk->window().consoleBuffer(), &ConsoleBuffer::appended, this, [&] { ++appends; });
 
     m_desk->logIn();
     pagesFillFromReplies();

@@ -1,4 +1,5 @@
 #include "desk.h"
+#include "eventbarrier.h"
 #include "link/linksettings.h"
 #include "link/portinfo.h"
 #include "person.h"
@@ -236,7 +237,11 @@ void TestReconnect::noReconnection()
     QVERIFY(!window.reconnectWatch().isWatching());
 
     QVERIFY(plugInAgain());
-    QVERIFY(!QTest::qWaitFor([&window] { return window.link().isOpen(); }, 2500));
+    // The watch takes no looks of its own (checked above); the one left, the list of devices
+    // telling of a change, is taken now.
+    window.deviceMonitor().check();
+    QVERIFY(EventBarrier::queuedCallsRan());
+    QVERIFY(!window.link().isOpen());
     QCOMPARE(status()->text(), "Status: rozłączono");
     QCOMPARE(m_desk->modal().seenTexts().filter("Utracono").size(),
              how == "closed by hand" ? 0 : 1);

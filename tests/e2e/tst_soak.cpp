@@ -50,7 +50,7 @@ void TestSoak::floodWithAutoRefreshKeepsEveryByte()
     QString error;
     QVERIFY2(desk.start(&error), qPrintable(error));
     SimController &sim = desk.sim();
-    const ConsoleBuffer &console = desk.window().console();
+    const ConsoleBuffer &console = desk.window().consoleBuffer();
 
     desk.logIn();
     desk.showPage(Desk::ControlPanel);

@@ -1,3 +1,4 @@
+#include "childbyname.h"
 #include "fakecontext.h"
 #include "modalanswerer.h"
 #include "person.h"
@@ -71,10 +72,7 @@ private slots:
 private:
     template <typename T = QWidget> T *child(const char *name) const
     {
-        T *widget = m_page->findChild<T *>(QLatin1String(name));
-        if (!widget)
-            qFatal("no child %s", name);
-        return widget;
+        return childByName<T>(m_page.get(), QLatin1String(name));
     }
     QCheckBox *output(int index) const
     {

@@ -1,8 +1,10 @@
+#include "childbyname.h"
 #include "panels/eventsconfigpage.h"
 
 #include "fakecontext.h"
 #include "modalanswerer.h"
 #include "person.h"
+#include "userstep.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -68,13 +70,7 @@ struct Fixture
         };
     }
 
-    template <typename T> T *get(const QString &name)
-    {
-        T *widget = page.findChild<T *>(name);
-        if (!widget)
-            qFatal("no control %s", qPrintable(name));
-        return widget;
-    }
+    template <typename T> T *get(const QString &name) { return childByName<T>(&page, name); }
 
     void clickRow(const QString &list, int row, Qt::KeyboardModifiers modifiers = {})
     {
@@ -123,9 +119,7 @@ struct Fixture
     // whole text).
     void perform(const QString &step)
     {
-        const QString verb = step.section(QLatin1Char(' '), 0, 0);
-        const QString name = step.section(QLatin1Char(' '), 1, 1);
-        const QString rest = step.section(QLatin1Char(' '), 2);
+        const auto [verb, name, rest] = UserStep::parse(step);
         if (verb == QLatin1String("click"))
             click(get<QAbstractButton>(name));
         else if (verb == QLatin1String("row"))

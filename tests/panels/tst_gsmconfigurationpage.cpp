@@ -1,3 +1,4 @@
+#include "childbyname.h"
 #include "fakecontext.h"
 #include "modalanswerer.h"
 #include "person.h"
@@ -35,13 +36,7 @@ struct Fixture
             qFatal("the page is not on the screen");
     }
 
-    QPushButton *button(const QString &name)
-    {
-        auto *found = page.findChild<QPushButton *>(name);
-        if (!found)
-            qFatal("no button %s", qPrintable(name));
-        return found;
-    }
+    QPushButton *button(const QString &name) { return childByName<QPushButton>(&page, name); }
     QLineEdit *edit(const char *name) { return page.findChild<QLineEdit *>(QLatin1String(name)); }
     // The page's buttons, and the top bar's cuds as the window wires it.
     void press(const QString &name) { Person::click(name == Cuds ? &cuds : button(name)); }
@@ -57,14 +52,6 @@ struct Fixture
     QPushButton cuds;
 };
 
-const QStringList AllSenders = {QStringLiteral("WprowadzPIN"),
-                                QStringLiteral("BtConfirm"),
-                                QStringLiteral("confirmoff"),
-                                QStringLiteral("gprsstart"),
-                                QStringLiteral("gprsstop"),
-                                QStringLiteral("BtAPN"),
-                                Cuds};
-
 } // namespace
 
 class TestGsmConfigurationPage : public QObject
@@ -76,9 +63,6 @@ private slots:
     void tabOrderFollowsTheRows();
     void commands_data();
     void commands();
-    void declinedGuardShowsAndSendsNothing_data();
-    void declinedGuardShowsAndSendsNothing();
-    void failedOpenEndsInErrorBox();
     void dumpGprsPartsReplaceTypedText();
     void pinGoesBackAsStored_data();
     void pinGoesBackAsStored();
@@ -251,48 +235,6 @@ void TestGsmConfigurationPage::commands()
         QCOMPARE(fields[i]->text(), typed.at(i));
 }
 
-void TestGsmConfigurationPage::declinedGuardShowsAndSendsNothing_data()
-{
-    QTest::addColumn<QString>("sender");
-    for (const QString &name : AllSenders)
-        QTest::newRow(qPrintable(name)) << name;
-}
-
-void TestGsmConfigurationPage::declinedGuardShowsAndSendsNothing()
-{
-    QFETCH(QString, sender);
-    Fixture f;
-    f.context.portOpen = false;
-    f.context.guardAnswers = {false};
-    ModalAnswerer answerer;
-
-    f.press(sender);
-
-    QCOMPARE(f.context.guardQuestions, 1);
-    QVERIFY(f.context.wire.isEmpty());
-    QVERIFY(answerer.seen().isEmpty());
-}
-
-void TestGsmConfigurationPage::failedOpenEndsInErrorBox()
-{
-    // cudsClick is connected by the window, outside the page's own connections: it must still
-    // end a failed open in the error box instead of throwing into Qt.
-    for (const QString &sender : {QStringLiteral("WprowadzPIN"), Cuds}) {
-        Fixture f;
-        f.context.portOpen = false;
-        f.context.guardAnswers = {true};
-        f.context.failOpen = true;
-        ModalAnswerer answerer;
-        answerer.expect(ModalAnswerer::button(QMessageBox::Ok));
-
-        f.press(sender);
-
-        QCOMPARE(answerer.seen(),
-                 QStringList{QStringLiteral("Błąd|Could not open device /dev/ttyS2")});
-        QVERIFY(f.context.wire.isEmpty());
-    }
-}
-
 void TestGsmConfigurationPage::dumpGprsPartsReplaceTypedText()
 {
     Fixture f;
@@ -340,11 +282,7 @@ void TestGsmConfigurationPage::pinGoesBackAsStored()
     Fixture f;
     f.context.record.assign(SettingsField::PIN, dumped);
     ModalAnswerer answerer;
-    if (answer == QLatin1String("ok"))
-        answerer.expect(
-            [](QWidget *dialog) { Person::key(Qt::Key_Return, {}, dialog->windowHandle()); });
-    else
-        answerer.expectScript({answer});
+    answerer.expectScript({answer});
 
     f.press(QStringLiteral("WprowadzPIN"));
 

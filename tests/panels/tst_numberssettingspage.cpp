@@ -1,3 +1,4 @@
+#include "childbyname.h"
 #include "fakecontext.h"
 #include "modalanswerer.h"
 #include "person.h"
@@ -38,10 +39,7 @@ struct Fixture
 
     template <typename T = QWidget> T *child(const QString &name) const
     {
-        T *widget = page.findChild<T *>(name);
-        if (!widget)
-            qFatal("no child %s", qPrintable(name));
-        return widget;
+        return childByName<T>(&page, name);
     }
     QListWidget *list() const { return child<QListWidget>(QStringLiteral("ListBoxNumRead1")); }
     QLineEdit *edit() const { return child<QLineEdit>(QStringLiteral("Edit1")); }
@@ -473,11 +471,7 @@ void TestNumbersSettingsPage::countGoesBackAsStored()
     QFETCH(QByteArray, sent);
     Fixture f;
     f.context.record.assign(SettingsField::ACNUMBER, dumped);
-    if (answer == QLatin1String("ok"))
-        f.answerer.expect(
-            [](QWidget *dialog) { Person::key(Qt::Key_Return, {}, dialog->windowHandle()); });
-    else
-        f.answerer.expectScript({answer});
+    f.answerer.expectScript({answer});
 
     f.press("IloscNumerow");
 

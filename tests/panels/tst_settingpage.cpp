@@ -1,3 +1,4 @@
+#include "childbyname.h"
 #include "fakecontext.h"
 #include "modalanswerer.h"
 #include "person.h"
@@ -45,13 +46,7 @@ struct Fixture
             qFatal("the page did not become active");
     }
 
-    QPushButton *button(const QString &name)
-    {
-        auto *found = page.findChild<QPushButton *>(name);
-        if (!found)
-            qFatal("no button %s", qPrintable(name));
-        return found;
-    }
+    QPushButton *button(const QString &name) { return childByName<QPushButton>(&page, name); }
     QLineEdit *url() { return page.findChild<QLineEdit *>(QStringLiteral("EdURL")); }
     void press(const QString &name) { Person::click(button(name)); }
     // A click into EdURL, then the text typed over what it holds.
@@ -86,9 +81,6 @@ private slots:
     void tabOrderFollowsTheRows();
     void commands_data();
     void commands();
-    void declinedGuardShowsAndSendsNothing_data();
-    void declinedGuardShowsAndSendsNothing();
-    void failedOpenEndsInErrorBox();
     void dumpUrlReplacesTypedText();
     void nameGoesBackAsStored_data();
     void nameGoesBackAsStored();
@@ -250,44 +242,6 @@ void TestSettingPage::commands()
     QCOMPARE(f.url()->text(), typedUrl); // sending leaves the field as it was
 }
 
-void TestSettingPage::declinedGuardShowsAndSendsNothing_data()
-{
-    QTest::addColumn<QString>("button");
-    for (const QString &name : AllButtons)
-        QTest::newRow(qPrintable(name)) << name;
-}
-
-void TestSettingPage::declinedGuardShowsAndSendsNothing()
-{
-    QFETCH(QString, button);
-    Fixture f;
-    f.context.portOpen = false;
-    f.context.guardAnswers = {false};
-    ModalAnswerer answerer;
-
-    f.press(button);
-
-    QCOMPARE(f.context.guardQuestions, 1);
-    QVERIFY(f.context.wire.isEmpty());
-    QVERIFY(answerer.seen().isEmpty());
-}
-
-void TestSettingPage::failedOpenEndsInErrorBox()
-{
-    Fixture f;
-    f.context.portOpen = false;
-    f.context.guardAnswers = {true};
-    f.context.failOpen = true;
-    ModalAnswerer answerer;
-    answerer.expect(ModalAnswerer::button(QMessageBox::Ok));
-
-    f.press(QStringLiteral("ZmienKodAutoryzacji"));
-
-    // The open error ends the handler before the code dialogs.
-    QCOMPARE(answerer.seen(), QStringList{QStringLiteral("Błąd|Could not open device /dev/ttyS2")});
-    QVERIFY(f.context.wire.isEmpty());
-}
-
 void TestSettingPage::dumpUrlReplacesTypedText()
 {
     Fixture f;
@@ -332,11 +286,7 @@ void TestSettingPage::nameGoesBackAsStored()
     Fixture f;
     f.context.record.assign(SettingsField::NAME, dumped);
     ModalAnswerer answerer;
-    if (answer == QLatin1String("ok"))
-        answerer.expect(
-            [](QWidget *dialog) { Person::key(Qt::Key_Return, {}, dialog->windowHandle()); });
-    else
-        answerer.expectScript({answer});
+    answerer.expectScript({answer});
 
     f.press(QStringLiteral("ZmienNazwe"));
 

@@ -1,3 +1,4 @@
+#include "eventbarrier.h"
 #include "profiles/commandrun.h"
 
 #include <QSignalSpy>
@@ -28,8 +29,8 @@ private slots:
     void answersAreKeptPerStep();
 
 private:
-    // Lets queued events run, so a line that would go out has gone.
-    static void settle() { QCoreApplication::processEvents(); }
+    // Waits for the calls queued so far, so a line that would go out has gone.
+    static void settle() { QVERIFY(EventBarrier::queuedCallsRan()); }
 
     QList<QByteArray> m_sent;
     bool m_connected = true;

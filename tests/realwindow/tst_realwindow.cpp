@@ -48,9 +48,13 @@ class TestRealWindow : public QObject
 
 private slots:
     void initTestCase();
-    void cleanup();
     void cleanupTestCase();
 
+    // One session of one program, from its start to "Wyjdź": each step begins where the one
+    // before left the program, so they run in this order and the first that fails ends it.
+    void sessionFromStartToExit();
+
+private:
     void startsDisconnectedAndTakesTypingInThePortBox();
     void zalogujWithThePortClosedAsksFirst();
     void openComPortButtonOpensTheTypedPort();
@@ -58,16 +62,13 @@ private slots:
     void returnInTheCommandLineSendsTheLineWithCr();
     void ctrlFOpensTheFindBarAndEscapeClosesIt();
     void timeGutterFromTheMenu();
-    void quickCommandButtonSendsItsCommand_data();
-    void quickCommandButtonSendsItsCommand();
-    void selectingAPageSendsItsRequests_data();
-    void selectingAPageSendsItsRequests();
+    void quickCommandButtonSendsItsCommand(const QByteArray &button, const QByteArray &sent);
+    void selectingAPageSendsItsRequests(const QByteArray &page, const QString &caption,
+                                        QByteArray sent);
     void aboutWindowOpensFromTheMenuAndCloses();
-    void windowTitles_data();
     void windowTitles();
     void openComPortButtonClosesAndWyjdzEndsTheProgram();
 
-private:
     // Everything the simulator has received, in order.
     QByteArray received() const;
     // The visible window of the program that is not the main window; 0 while there is none
@@ -91,11 +92,11 @@ private:
     WId m_main = 0;
     // All the bytes the program should have sent so far.
     QByteArray m_expected;
-    // Window titles as seen, checked together in windowTitles.
+    // Window titles as seen, checked together by windowTitles().
     QHash<QString, QString> m_titles;
 };
 
-// A failed step leaves its own mess behind: these end the test function there when it failed.
+// A failed action leaves its own mess behind: these end the step there when it failed.
 #define CLICK(window, where, what)                                                                 \
     do {                                                                                           \
         click(window, where, what);                                                                \
@@ -144,13 +145,6 @@ void TestRealWindow::initTestCase()
     // The X server runs without a window manager; give the new window the focus as one does
     // when a window appears.
     QVERIFY2(m_desk.focus(m_main), qPrintable(m_desk.lastError()));
-}
-
-void TestRealWindow::cleanup()
-{
-    // What a failed step sent or failed to send is not held against the steps after it.
-    if (QTest::currentTestFailed())
-        m_expected = received();
 }
 
 void TestRealWindow::cleanupTestCase()
@@ -214,6 +208,74 @@ void TestRealWindow::saveShot(WId window, const QString &name)
 {
     const QString path = QDir(ShotDir).filePath(name + QStringLiteral(".png"));
     QVERIFY2(settled(window).save(path), qPrintable(path));
+}
+
+// Runs one step, named in the log; the session ends at the first step that fails.
+#define STEP(name, call)                                                                           \
+    do {                                                                                           \
+        qInfo("step: %s", name);                                                                   \
+        call;                                                                                      \
+        if (QTest::currentTestFailed()) {                                                          \
+            qWarning("the session ended in the step: %s", name);                                   \
+            return;                                                                                \
+        }                                                                                          \
+    } while (false)
+
+void TestRealWindow::sessionFromStartToExit()
+{
+    STEP("starts disconnected and takes typing in the port box",
+         startsDisconnectedAndTakesTypingInThePortBox());
+    STEP("Zaloguj with the port closed asks first", zalogujWithThePortClosedAsksFirst());
+    STEP("OPEN/CLOSE COM port opens the typed port", openComPortButtonOpensTheTypedPort());
+    STEP("Zaloguj sends the code typed into its dialog", zalogujSendsTheCodeTypedIntoItsDialog());
+    STEP("Return in the command line sends the line with CR",
+         returnInTheCommandLineSendsTheLineWithCr());
+    STEP("Ctrl+F opens the find bar and Escape closes it", ctrlFOpensTheFindBarAndEscapeClosesIt());
+    STEP("the time gutter from the menu", timeGutterFromTheMenu());
+
+    struct QuickCommand
+    {
+        const char *name;
+        QByteArray button;
+        QByteArray sent;
+    };
+    const QuickCommand quickCommands[] = {
+        {"signal? sends signal without the question mark", "signal", "signal\r\n"},
+        {"ptread sends ptread? with the question mark", "ptread", "ptread?\r\n"},
+        {"acdprint=0 sends adcprint=0", "adcprint0", "adcprint=0\r\n"}};
+    for (const QuickCommand &row : quickCommands)
+        STEP(row.name, quickCommandButtonSendsItsCommand(row.button, row.sent));
+
+    struct Page
+    {
+        const char *name;
+        QByteArray page;
+        QString caption;
+        QByteArray sent;
+    };
+    // In tab order, from the Console page that is shown at start.
+    const Page pages[] = {
+        {"Panel Kontroli reads settings, then inputs", "ControlPanel",
+         QStringLiteral("Panel Kontroli"), "setread\r\ninpread\r\n"},
+        {"Configuracja Zdarzeń reads settings", "EventsConfig",
+         QStringLiteral("Configuracja Zdarzeń"), "setread\r\n"},
+        {"Ustawienia ogólne reads settings", "Setting", QStringLiteral("Ustawienia ogólne"),
+         "setread\r\n"},
+        {"Ustawienia GSM reads settings", "GsmConfiguration", QStringLiteral("Ustawienia GSM"),
+         "setread\r\n"},
+        {"Ustawienia Numerów reads the numbers", "NumbersSettings",
+         QStringLiteral("Ustawienia Numerów"), "numread=1\r\n"},
+        // The chart page is the tool's own: it asks for nothing. The Konsola step's check,
+        // that a command sent after it arrives with nothing before it, covers this one too.
+        {"Wykresy sends nothing", "Charts", QStringLiteral("Wykresy"), "(checked next)"},
+        {"Konsola sends nothing", "Console", QStringLiteral("Konsola"), QByteArray()}};
+    for (const Page &row : pages)
+        STEP(row.name, selectingAPageSendsItsRequests(row.page, row.caption, row.sent));
+
+    STEP("the About window opens from the menu and closes", aboutWindowOpensFromTheMenuAndCloses());
+    STEP("window titles", windowTitles());
+    STEP("OPEN/CLOSE COM port closes and Wyjdź ends the program",
+         openComPortButtonClosesAndWyjdzEndsTheProgram());
 }
 
 void TestRealWindow::startsDisconnectedAndTakesTypingInThePortBox()
@@ -314,64 +376,16 @@ void TestRealWindow::timeGutterFromTheMenu()
     EXPECT_SENT("");
 }
 
-void TestRealWindow::quickCommandButtonSendsItsCommand_data()
+void TestRealWindow::quickCommandButtonSendsItsCommand(const QByteArray &button,
+                                                       const QByteArray &sent)
 {
-    QTest::addColumn<QByteArray>("button");
-    QTest::addColumn<QByteArray>("sent");
-
-    QTest::newRow("signal? sends signal without the question mark")
-        << QByteArray("signal") << QByteArray("signal\r\n");
-    QTest::newRow("ptread sends ptread? with the question mark")
-        << QByteArray("ptread") << QByteArray("ptread?\r\n");
-    QTest::newRow("acdprint=0 sends adcprint=0")
-        << QByteArray("adcprint0") << QByteArray("adcprint=0\r\n");
-}
-
-void TestRealWindow::quickCommandButtonSendsItsCommand()
-{
-    QFETCH(QByteArray, button);
-    QFETCH(QByteArray, sent);
-
     CLICK(m_main, m_map->control(button.constData()), button.constData());
     EXPECT_SENT(sent);
 }
 
-void TestRealWindow::selectingAPageSendsItsRequests_data()
+void TestRealWindow::selectingAPageSendsItsRequests(const QByteArray &page, const QString &caption,
+                                                    QByteArray sent)
 {
-    QTest::addColumn<QByteArray>("page");
-    QTest::addColumn<QString>("caption");
-    QTest::addColumn<QByteArray>("sent");
-
-    // In tab order, from the Console page that is shown at start.
-    QTest::newRow("Panel Kontroli reads settings, then inputs")
-        << QByteArray("ControlPanel") << QStringLiteral("Panel Kontroli")
-        << QByteArray("setread\r\ninpread\r\n");
-    QTest::newRow("Configuracja Zdarzeń reads settings")
-        << QByteArray("EventsConfig") << QStringLiteral("Configuracja Zdarzeń")
-        << QByteArray("setread\r\n");
-    QTest::newRow("Ustawienia ogólne reads settings")
-        << QByteArray("Setting") << QStringLiteral("Ustawienia ogólne")
-        << QByteArray("setread\r\n");
-    QTest::newRow("Ustawienia GSM reads settings")
-        << QByteArray("GsmConfiguration") << QStringLiteral("Ustawienia GSM")
-        << QByteArray("setread\r\n");
-    QTest::newRow("Ustawienia Numerów reads the numbers")
-        << QByteArray("NumbersSettings") << QStringLiteral("Ustawienia Numerów")
-        << QByteArray("numread=1\r\n");
-    // The chart page is the tool's own: it asks for nothing. The Konsola row's check, that a
-    // command sent after it arrives with nothing before it, covers this row too.
-    QTest::newRow("Wykresy sends nothing")
-        << QByteArray("Charts") << QStringLiteral("Wykresy") << QByteArray("(checked next)");
-    QTest::newRow("Konsola sends nothing")
-        << QByteArray("Console") << QStringLiteral("Konsola") << QByteArray();
-}
-
-void TestRealWindow::selectingAPageSendsItsRequests()
-{
-    QFETCH(QByteArray, page);
-    QFETCH(QString, caption);
-    QFETCH(QByteArray, sent);
-
     QCOMPARE(m_map->tabCaption(page.constData()), caption);
     CLICK(m_main, m_map->tab(page.constData()), page.constData());
     if (sent == "(checked next)") {
@@ -409,23 +423,15 @@ void TestRealWindow::aboutWindowOpensFromTheMenuAndCloses()
     QVERIFY(isShown(m_main));
 }
 
-void TestRealWindow::windowTitles_data()
-{
-    QTest::addColumn<QString>("window");
-    QTest::addColumn<QString>("title");
-
-    QTest::newRow("main window") << MainWindow << QStringLiteral("QuellnodeTools");
-    QTest::newRow("code dialog of Zaloguj") << CodeDialog << QStringLiteral("Quellnode");
-    QTest::newRow("About window") << AboutWindow << QStringLiteral("O programie");
-}
-
 void TestRealWindow::windowTitles()
 {
-    QFETCH(QString, window);
-    QFETCH(QString, title);
-
-    QVERIFY2(m_titles.contains(window), "the window was never shown");
-    QCOMPARE(m_titles.value(window), title);
+    const QList<std::pair<QString, QString>> titles{{MainWindow, QStringLiteral("QuellnodeTools")},
+                                                    {CodeDialog, QStringLiteral("Quellnode")},
+                                                    {AboutWindow, QStringLiteral("O programie")}};
+    for (const auto &[window, title] : titles) {
+        QVERIFY2(m_titles.contains(window), qPrintable(window + " was never shown"));
+        QCOMPARE(m_titles.value(window), title);
+    }
 }
 
 void TestRealWindow::openComPortButtonClosesAndWyjdzEndsTheProgram()

@@ -44,12 +44,12 @@ public:
         else
             wire += framedLine;
     }
-    void ReadSettingsProtect() override
+    void readSettingsGuarded() override
     {
         ++readSettingsCalls;
         sendGuarded("setread");
     }
-    void PageControlChange() override { ++pageChangeCalls; }
+    void requestActivePageData() override { ++pageChangeCalls; }
     int activePageIndex() const override { return activePage; }
     const Settings &settings() const override { return record; }
     void setClearButtonEnabled(bool enabled) override { clearEnabled = enabled; }

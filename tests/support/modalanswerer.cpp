@@ -133,7 +133,13 @@ void ModalAnswerer::expectScript(const QStringList &answers, QString *echoModes)
         else if (answer == QLatin1String("cancel"))
             reply = reject();
         else if (answer == QLatin1String("ok"))
-            reply = button(QMessageBox::Ok);
+            reply = [](QWidget *modal) {
+                // An input dialog's OK takes its text as it stands (the untouched preset).
+                if (qobject_cast<QInputDialog *>(modal))
+                    Person::key(Qt::Key_Return, {}, modal->windowHandle());
+                else
+                    button(QMessageBox::Ok)(modal);
+            };
         else
             qFatal("unknown answer %s", qPrintable(answer));
         expect([reply, echoModes](QWidget *modal) {

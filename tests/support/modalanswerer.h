@@ -35,7 +35,8 @@ public:
     static Answer runningLog(const QString &path, bool lineTimes);
 
     // Answers written as words, for test tables: "type:<text>" (OK on an input dialog with
-    // that text), "cancel" (Cancel or close), "ok" (a message box's OK). When echoModes is
+    // that text), "cancel" (Cancel or close), "ok" (a message box's OK, or an input dialog's
+    // on the text it holds). When echoModes is
     // given, each input dialog's echo mode is noted in it: 'P' masked, 'N' plain.
     void expectScript(const QStringList &answers, QString *echoModes = nullptr);
 

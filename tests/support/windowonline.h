@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/tformprogram.h"
+#include "childbyname.h"
 #include "modalanswerer.h"
 #include "pseudoterminal.h"
 
@@ -27,10 +28,7 @@ public:
     // A control of the window by its name; the test ends when there is none.
     template <typename T = QWidget> T *child(const char *name) const
     {
-        T *w = m_window->findChild<T *>(QLatin1String(name));
-        if (!w)
-            qFatal("no control named %s", name);
-        return w;
+        return childByName<T>(m_window.get(), QLatin1String(name));
     }
 
     // Everything the window wrote so far is `expected`: a line written after it arrives right

@@ -114,6 +114,9 @@ struct Holder
             char byte;
             const bool told = ::write(ready[1], &opened, 1) == 1;
             const bool released = ::read(wait[0], &byte, 1) >= 0;
+            // Closed as a program closes it: _exit() runs no destructor, and a pseudo-terminal
+            // left exclusive stays so while its master is open (root alone may still open it).
+            link.close();
             ::_exit(told && released ? 0 : 1);
         }
         ::close(ready[1]);
@@ -209,7 +212,8 @@ void TestOpenFailure::forbiddenDeviceTellsTheFix()
     QFETCH(QString, groupName);
     QFETCH(int, mode);
     QFETCH(QString, below);
-    QVERIFY2(::geteuid() == 0, "giving the device to root and a group of its own needs root");
+    if (::geteuid() != 0)
+        QSKIP("giving the device to root and a group of its own needs root");
     Pty pty;
     QVERIFY(pty.open());
     const struct group *owners = ::getgrnam(groupName.toLocal8Bit().constData());
@@ -259,6 +263,8 @@ void TestOpenFailure::portHeldElsewhereIsBusy()
         QVERIFY(holder.stop());
         QCOMPARE(openError(pty.path, false), "opened");
     } else {
+        if (::geteuid() != 0)
+            QSKIP("opening the port as another user (nobody) needs root");
         // This test, as root, holds it; the user nobody may not see root's open files.
         SerialLink holder;
         QVERIFY(holder.open(pty.path));

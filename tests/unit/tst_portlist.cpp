@@ -1,3 +1,4 @@
+#include "eventbarrier.h"
 #include "link/devicemonitor.h"
 #include "link/linksettings.h"
 #include "link/portlist.h"
@@ -9,6 +10,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -171,7 +173,10 @@ void TestPortList::lostDeviceKnownAgain()
     watch.check();
     if (expected.isEmpty()) {
         QCOMPARE(back.size(), 0);
-        QVERIFY(!back.wait(1500)); // nor at the watch's own looks
+        // Nor at the watch's own looks.
+        QVERIFY(EventBarrier::timerTicked(
+            watch.findChild<QTimer *>(QStringLiteral("ReconnectWatchLook")), 2));
+        QCOMPARE(back.size(), 0);
         return;
     }
     QCOMPARE(back.size(), 1);
@@ -291,7 +296,8 @@ void TestPortList::stoppedWatchLooksNoMore()
     QVERIFY(touch(lost));
     watch.check();
     QVERIFY(!watch.isWatching());
-    QVERIFY(!back.wait(1500));
+    QVERIFY(EventBarrier::queuedCallsRan());
+    QCOMPARE(back.size(), 0);
 }
 
 void TestPortList::monitorTellsOnlyChanges()

@@ -1,4 +1,3 @@
-#include "link/portname.h"
 #include "protocol/command.h"
 #include "protocol/quickcommands.h"
 
@@ -13,8 +12,6 @@ private slots:
     void framing_data();
     void framing();
     void quickCommandTable();
-    void devicePath_data();
-    void devicePath();
 };
 
 void TestProtocol::framing_data()
@@ -64,41 +61,6 @@ void TestProtocol::quickCommandTable()
     QCOMPARE(commandOf.value("ptread"), "ptread?");
     QCOMPARE(commandOf.value("httpurl"), "httpurl?");
     QCOMPARE(commandOf.value("settingsreset"), "settingsseret");
-}
-
-void TestProtocol::devicePath_data()
-{
-    QTest::addColumn<QString>("portName");
-    QTest::addColumn<QString>("path");
-
-    QTest::newRow("COM1 is the first serial port") << "COM1"
-                                                   << "/dev/ttyS0";
-    QTest::newRow("COM3") << "COM3"
-                          << "/dev/ttyS2";
-    QTest::newRow("COM20 is the last mapped") << "COM20"
-                                              << "/dev/ttyS19";
-    QTest::newRow("COM21 used as typed") << "COM21"
-                                         << "/dev/COM21";
-    QTest::newRow("COM0 used as typed") << "COM0"
-                                        << "/dev/COM0";
-    QTest::newRow("leading zero used as typed") << "COM03"
-                                                << "/dev/COM03";
-    QTest::newRow("lower case is a COM name too") << "com3"
-                                                  << "/dev/ttyS2";
-    QTest::newRow("mixed case") << "Com20"
-                                << "/dev/ttyS19";
-    QTest::newRow("full path") << "/dev/pts/3"
-                               << "/dev/pts/3";
-    QTest::newRow("bare device name") << "ttyUSB0"
-                                      << "/dev/ttyUSB0";
-}
-
-void TestProtocol::devicePath()
-{
-    QFETCH(QString, portName);
-    QFETCH(QString, path);
-    QCOMPARE(PortName::devicePath(portName), path);
-    QCOMPARE(PortName::openErrorText(path), "Could not open device " + path);
 }
 
 QTEST_GUILESS_MAIN(TestProtocol)

@@ -71,6 +71,8 @@ void TestReadingLog::numbers_data()
     QTest::newRow("a point at the start") << ".5" << 0.5;
     QTest::newRow("an exponent") << "1e3" << 1000.0;
     QTest::newRow("too big for a float") << "1" + QString(50, '0') << gap;
+    QTest::newRow("beyond a float's range is not a reading") << "4e38" << gap;
+    QTest::newRow("the largest float is one") << "3.4e38" << 3.4e38;
 }
 
 void TestReadingLog::numbers()

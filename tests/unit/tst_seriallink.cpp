@@ -1,3 +1,4 @@
+#include "eventbarrier.h"
 #include "link/seriallink.h"
 #include "pseudoterminal.h"
 
@@ -126,7 +127,7 @@ void TestSerialLink::vanishedDeviceIsReportedOnce()
     QVERIFY(lost.wait(3000));
     QVERIFY(!link.isOpen());
     // No storm of further reports once the port is closed.
-    QVERIFY(!lost.wait(300));
+    QVERIFY(EventBarrier::queuedCallsRan());
     QCOMPARE(lost.count(), 1);
     QCOMPARE(got, QByteArray("last words\r\n"));
 }

@@ -71,9 +71,9 @@ void TestConsoleFind::receiveLines(int from, int to, const QList<int> &alarms)
     QByteArray text;
     for (int i = from; i < to; ++i)
         text += "line " + QByteArray::number(i) + (alarms.contains(i) ? " ALARM\r\n" : " ok\r\n");
-    const qsizetype expected = m_window->console().size() + text.size();
+    const qsizetype expected = m_window->consoleBuffer().size() + text.size();
     m_desk->pty().write(text);
-    QTRY_COMPARE(m_window->console().size(), expected);
+    QTRY_COMPARE(m_window->consoleBuffer().size(), expected);
     // The view shows the newest text with its next frame.
     if (!view()->isFollowHeld())
         QTRY_VERIFY(followsTheEnd());
@@ -119,8 +119,8 @@ void TestConsoleFind::keysFindNextAndPrevious()
     Person::key(Qt::Key_F3, Qt::ShiftModifier);
     QCOMPARE(count(), QStringLiteral("3 z 3"));
     const qint64 matchStart = view()->selectionStart();
-    QCOMPARE(m_window->console().data().mid(matchStart, 5), QByteArray("ALARM"));
-    QVERIFY(m_window->console().data().mid(matchStart - 9, 9) == "line 190 ");
+    QCOMPARE(m_window->consoleBuffer().data().mid(matchStart, 5), QByteArray("ALARM"));
+    QVERIFY(m_window->consoleBuffer().data().mid(matchStart - 9, 9) == "line 190 ");
 
     // F3 also works with the focus in the console.
     Person::click(view()->viewport());
@@ -132,7 +132,7 @@ void TestConsoleFind::keysFindNextAndPrevious()
     QVERIFY(!bar->isVisible());
     QCOMPARE(QApplication::focusWidget(), view());
     // The console kept everything.
-    QCOMPARE(m_window->console().data().count("ALARM"), 3);
+    QCOMPARE(m_window->consoleBuffer().data().count("ALARM"), 3);
 
     // Opened again, the bar holds the last text, all of it selected: typing replaces it.
     Person::key(Qt::Key_F, Qt::ControlModifier);
@@ -206,14 +206,15 @@ void TestConsoleFind::caseOptionAndNotFound()
     receiveLines(0, 60, {3});
     m_desk->pty().write("\xff\xfe"
                         "alarm\xc3\r\n"); // invalid UTF-8 around a match
-    QTRY_VERIFY(m_window->console().data().endsWith("\xc3\r\n"));
+    QTRY_VERIFY(m_window->consoleBuffer().data().endsWith("\xc3\r\n"));
     QTRY_VERIFY(followsTheEnd());
     Person::key(Qt::Key_F, Qt::ControlModifier);
     Person::type(QStringLiteral("alarm"));
     QCOMPARE(count(), QStringLiteral("2 z 2"));
     Person::clickMark(child<QAbstractButton>("FindCaseSensitive"));
     QCOMPARE(count(), QStringLiteral("1 z 1"));
-    QCOMPARE(m_window->console().data().mid(view()->selectionStart(), 5), QByteArray("alarm"));
+    QCOMPARE(m_window->consoleBuffer().data().mid(view()->selectionStart(), 5),
+             QByteArray("alarm"));
     Person::click(child("FindText"));
     Person::type(QStringLiteral("x"));
     QCOMPARE(count(), QStringLiteral("nie znaleziono"));

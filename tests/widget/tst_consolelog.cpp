@@ -83,9 +83,9 @@ void TestConsoleLog::startLog(const QString &path, bool lineTimes, bool errorBox
 
 void TestConsoleLog::receive(const QByteArray &bytes)
 {
-    const qsizetype expected = m_window->console().size() + bytes.size();
+    const qsizetype expected = m_window->consoleBuffer().size() + bytes.size();
     m_desk->pty().write(bytes);
-    QTRY_COMPARE(m_window->console().size(), expected);
+    QTRY_COMPARE(m_window->consoleBuffer().size(), expected);
 }
 
 void TestConsoleLog::logHoldsWhatArrivedWhileTicked()
@@ -99,12 +99,12 @@ void TestConsoleLog::logHoldsWhatArrivedWhileTicked()
     QVERIFY2(item()->text().contains(path), qPrintable(item()->text()));
     QVERIFY(m_window->statusBar()->currentMessage().isEmpty());
 
-    const qsizetype from = m_window->console().size();
+    const qsizetype from = m_window->consoleBuffer().size();
     const QByteArray bytes("line\r\nbare cr\rbare lf\n\xff\xfe invalid, \xc5", 38);
     receive(bytes);
     receive("\x81 and no end");
     // Every chunk is in the file once the console shows it.
-    QCOMPARE(contents(path), m_window->console().data().mid(from));
+    QCOMPARE(contents(path), m_window->consoleBuffer().data().mid(from));
 
     chooseItem();
     QVERIFY(!item()->isChecked());
@@ -160,7 +160,7 @@ void TestConsoleLog::fileThatCannotBeOpened()
              QStringLiteral("Nie można zapisywać do pliku %1: katalog nie istnieje.").arg(path));
     QVERIFY(!item()->isChecked());
     receive("still received\r\n");
-    QCOMPARE(m_window->console().data(), QByteArray("still received\r\n"));
+    QCOMPARE(m_window->consoleBuffer().data(), QByteArray("still received\r\n"));
 }
 
 void TestConsoleLog::faultsStopTheLog_data()
@@ -208,7 +208,7 @@ void TestConsoleLog::faultsStopTheLog()
     QVERIFY(!item()->isChecked());
     QCOMPARE(item()->text(), QStringLiteral("Zapisuj na bieżąco do pliku..."));
     receive("and more\r\n");
-    QCOMPARE(m_window->console().data(),
+    QCOMPARE(m_window->consoleBuffer().data(),
              QByteArray("written before\r\nthe chunk that does not fit\r\nand more\r\n"));
     if (fault == "limit")
         QCOMPARE(contents(path), QByteArray("written before\r\n"));

@@ -48,9 +48,9 @@ void TestConsoleTimes::cleanup()
 
 void TestConsoleTimes::receive(const QByteArray &bytes)
 {
-    const qsizetype expected = m_window->console().size() + bytes.size();
+    const qsizetype expected = m_window->consoleBuffer().size() + bytes.size();
     m_desk->pty().write(bytes);
-    QTRY_COMPARE(m_window->console().size(), expected);
+    QTRY_COMPARE(m_window->consoleBuffer().size(), expected);
 }
 
 // Each line's time lies between just before the test wrote its first byte and just after the
@@ -105,7 +105,7 @@ void TestConsoleTimes::gutterShowsWhenEachLineCame()
     QCOMPARE(view()->rowTimeText(view()->rowCount() - 1), QString());
 
     // The text holds no times: the console's bytes are as received, and a copy is the text.
-    QCOMPARE(m_window->console().data(), lines.join() + "\r\n");
+    QCOMPARE(m_window->consoleBuffer().data(), lines.join() + "\r\n");
     view()->selectAll();
     QVERIFY(!view()->selectedText().contains(view()->rowTimeText(0)));
     QVERIFY(view()->selectedText().startsWith(QStringLiteral("first\nsecond")));

@@ -1,11 +1,13 @@
 #include "app/tformlicencje.h"
 #include "app/tformprogram.h"
 #include "console/consoleview.h"
+#include "eventbarrier.h"
 #include "link/translation.h"
 #include "modalanswerer.h"
 #include "person.h"
 #include "protocol/quickcommands.h"
 #include "pseudoterminal.h"
+#include "simcontroller.h"
 #include "windowonline.h"
 
 #include <QAbstractItemView>
@@ -166,12 +168,9 @@ void TestFormProgram::quickCommandsSendTheirLine_data()
     QTest::addColumn<QByteArray>("expected");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("hint");
-    for (const QuickCommand &c : quickCommands()) {
-        if (qstrcmp(c.name, FactoryResetButton) == 0)
-            continue; // asks first: see factoryResetAsksFirst
+    for (const QuickCommand &c : quickCommands())
         QTest::newRow(c.name) << QString::fromLatin1(c.name) << QByteArray(c.command) + "\r\n"
                               << QString::fromUtf8(c.caption) << c.hintText();
-    }
 }
 
 void TestFormProgram::quickCommandsSendTheirLine()
@@ -186,9 +185,20 @@ void TestFormProgram::quickCommandsSendTheirLine()
     QCOMPARE(b->text(), caption);
     QCOMPARE(b->toolTip(), hint);
     QCOMPARE(b->size(), QSize(87, 25));
-    Person::click(b);
-    Person::click(b);
+    // The factory reset asks first (see factoryResetAsksFirst); here it is answered Yes.
+    const bool asks = button == QLatin1String(FactoryResetButton);
+    for (int press = 0; press < 2; ++press) {
+        if (asks)
+            m_modal->expect(ModalAnswerer::button(QMessageBox::Yes));
+        Person::click(b);
+    }
     QTRY_COMPARE(wire(), expected + expected);
+    QCOMPARE(m_modal->seen().size(), asks ? 2 : 0);
+    // The simulator keeps its command list apart from the tool's: a misspelt command on either
+    // side shows as a line the controller would not know.
+    QVERIFY2(SimController::knows(expected.chopped(2)),
+             qPrintable(button + " sends \"" + QString::fromLatin1(expected.chopped(2)) +
+                        "\", which the controller does not know"));
 }
 
 void TestFormProgram::typedLineEndsInCrOnly_data()
@@ -460,7 +470,7 @@ void TestFormProgram::login()
     QCOMPARE(m_modal->seen(), QStringList{"Quellnode|Wprowadź kod:"});
     QVERIFY(masked);
     QTRY_COMPARE(wire(), expected);
-    QVERIFY(!m_window->console().data().contains(code.toUtf8()) || code.isEmpty());
+    QVERIFY(!m_window->consoleBuffer().data().contains(code.toUtf8()) || code.isEmpty());
 }
 
 void TestFormProgram::receivedBytesReachTheConsole()
@@ -469,22 +479,23 @@ void TestFormProgram::receivedBytesReachTheConsole()
     m_pty->write("Quellnode v1.0\r\n");
     m_pty->write(QByteArray("\xc5", 1));
     m_pty->write(QByteArray("\x81\0\r", 3));
-    QTRY_COMPARE(m_window->console().data(), QByteArray("Quellnode v1.0\r\n\xc5\x81\0\r", 20));
+    QTRY_COMPARE(m_window->consoleBuffer().data(),
+                 QByteArray("Quellnode v1.0\r\n\xc5\x81\0\r", 20));
 }
 
 void TestFormProgram::clearKeepsCommandLine()
 {
     openPort();
     m_pty->write("something\r\n");
-    QTRY_VERIFY(!m_window->console().isEmpty());
+    QTRY_VERIFY(!m_window->consoleBuffer().isEmpty());
     typeInto("ComboBox", "typed");
     click("ClearBtn");
-    QVERIFY(m_window->console().isEmpty());
+    QVERIFY(m_window->consoleBuffer().isEmpty());
     QCOMPARE(child<QComboBox>("ComboBox")->currentText(), "typed");
     m_pty->write("more");
-    QTRY_COMPARE(m_window->console().data(), QByteArray("more"));
+    QTRY_COMPARE(m_window->consoleBuffer().data(), QByteArray("more"));
     chooseMenuItem("MenuItem7");
-    QVERIFY(m_window->console().isEmpty());
+    QVERIFY(m_window->consoleBuffer().isEmpty());
 }
 
 void TestFormProgram::saveWritesExactBytes()
@@ -492,7 +503,7 @@ void TestFormProgram::saveWritesExactBytes()
     openPort();
     const QByteArray bytes("line\r\nbare cr\rbare lf\n\xff\xfe invalid, \xc5\x81 and no end", 44);
     m_pty->write(bytes);
-    QTRY_COMPARE(m_window->console().data(), bytes);
+    QTRY_COMPARE(m_window->consoleBuffer().data(), bytes);
     QTemporaryDir dir;
     const QString path = dir.filePath("console.log");
     m_modal->expect(ModalAnswerer::saveAs(path));
@@ -512,7 +523,7 @@ void TestFormProgram::failedSaveReportsAndKeepsConsole()
 {
     openPort();
     m_pty->write("keep me");
-    QTRY_COMPARE(m_window->console().data(), QByteArray("keep me"));
+    QTRY_COMPARE(m_window->consoleBuffer().data(), QByteArray("keep me"));
     QTemporaryDir dir;
     const QString path = dir.filePath("no-such-folder/console.log");
     m_modal->expect(ModalAnswerer::saveAs(path));
@@ -521,14 +532,14 @@ void TestFormProgram::failedSaveReportsAndKeepsConsole()
     QCOMPARE(m_modal->seen().size(), 2);
     QVERIFY2(m_modal->seen().at(1).startsWith("Błąd|Nie można zapisać pliku " + path),
              qPrintable(m_modal->seen().at(1)));
-    QCOMPARE(m_window->console().data(), QByteArray("keep me"));
+    QCOMPARE(m_window->consoleBuffer().data(), QByteArray("keep me"));
 }
 
 void TestFormProgram::vanishedDeviceClosesPortOnce()
 {
     openPort();
     m_pty->write("before the loss\r\n");
-    QTRY_COMPARE(m_window->console().data(), QByteArray("before the loss\r\n"));
+    QTRY_COMPARE(m_window->consoleBuffer().data(), QByteArray("before the loss\r\n"));
     m_modal->expect(ModalAnswerer::button(QMessageBox::Ok));
     m_pty->hangUp();
     QTRY_COMPARE(m_modal->seen().size(), 1);
@@ -539,8 +550,10 @@ void TestFormProgram::vanishedDeviceClosesPortOnce()
                  "wszystko, co odebrano wcześniej, zostało w konsoli.");
     QVERIFY(!m_window->link().isOpen());
     QCOMPARE(child<QLabel>("Status")->text(), "Status: rozłączono");
-    QCOMPARE(m_window->console().data(), QByteArray("before the loss\r\n"));
-    QVERIFY(!QSignalSpy(&m_window->link(), &SerialLink::deviceLost).wait(300));
+    QCOMPARE(m_window->consoleBuffer().data(), QByteArray("before the loss\r\n"));
+    QSignalSpy lostAgain(&m_window->link(), &SerialLink::deviceLost);
+    QVERIFY(EventBarrier::queuedCallsRan());
+    QCOMPARE(lostAgain.size(), 0);
     QCOMPARE(m_modal->seen().size(), 1);
 }
 
@@ -588,7 +601,7 @@ void TestFormProgram::bytesAfterLossStartNoLogin()
     m_modal->expect(ModalAnswerer::button(QMessageBox::Ok)); // the loss
     m_modal->expect(ModalAnswerer::button(QMessageBox::Ok)); // the login's line did not go out
     m_pty->write("Podaj kod:----");
-    QTRY_COMPARE(m_window->console().data(), QByteArray("Podaj kod:----Podaj kod:----"));
+    QTRY_COMPARE(m_window->consoleBuffer().data(), QByteArray("Podaj kod:----Podaj kod:----"));
     QTRY_VERIFY(m_modal->allUsed());
     const QStringList seen = m_modal->seenTexts();
     QCOMPARE(seen.size(), 3);
@@ -604,17 +617,17 @@ void TestFormProgram::noReentryWhileModalDialogIsOpen()
 {
     openPort();
     m_pty->write("first ");
-    QTRY_COMPARE(m_window->console().data(), QByteArray("first "));
+    QTRY_COMPARE(m_window->consoleBuffer().data(), QByteArray("first "));
     QByteArray duringDialog;
     m_modal->expect([&](QWidget *modal) {
         m_pty->write("during the dialog");
         QTRY_COMPARE_WITH_TIMEOUT(m_window->link().bytesWaiting(), 17, 5000);
-        duringDialog = m_window->console().data();
+        duringDialog = m_window->consoleBuffer().data();
         ModalAnswerer::input("1234")(modal);
     });
     // The login prompt opens the dialog from inside the receive path.
     m_pty->write("second----");
-    QTRY_COMPARE(m_window->console().data(), QByteArray("first second----during the dialog"));
+    QTRY_COMPARE(m_window->consoleBuffer().data(), QByteArray("first second----during the dialog"));
     QCOMPARE(duringDialog, QByteArray("first second----"));
     QTRY_COMPARE(wire(), QByteArray("1234\r\n"));
 }
@@ -687,7 +700,7 @@ void TestFormProgram::loginPromptStartsLogin()
     if (login)
         m_modal->expect(ModalAnswerer::input("4321"));
     m_pty->write(received);
-    QTRY_COMPARE(m_window->console().data(), received);
+    QTRY_COMPARE(m_window->consoleBuffer().data(), received);
     if (login) {
         QTRY_COMPARE(wire(), QByteArray("4321\r\n"));
         QCOMPARE(m_modal->seen(), QStringList{"Quellnode|Wprowadź kod:"});

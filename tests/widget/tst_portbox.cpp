@@ -1,8 +1,9 @@
 #include "app/tformprogram.h"
+#include "childbyname.h"
 #include "gui/portcombobox.h"
-#include "link/translation.h"
 #include "link/linksettings.h"
 #include "link/portinfo.h"
+#include "link/translation.h"
 #include "modalanswerer.h"
 #include "person.h"
 #include "pseudoterminal.h"
@@ -68,10 +69,7 @@ private:
     void newWindow();
     template <typename T = QWidget> T *child(const char *name) const
     {
-        T *w = m_window->findChild<T *>(QLatin1String(name));
-        if (!w)
-            qFatal("no control named %s", name);
-        return w;
+        return childByName<T>(m_window.get(), QLatin1String(name));
     }
     QStringList items() const;
 

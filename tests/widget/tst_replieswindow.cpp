@@ -1,8 +1,10 @@
 #include "app/tformprogram.h"
+#include "childbyname.h"
 #include "modalanswerer.h"
 #include "person.h"
 #include "pseudoterminal.h"
 #include "replies/settings.h"
+#include "userstep.h"
 #include "windowonline.h"
 
 #include <QCheckBox>
@@ -36,10 +38,7 @@ private slots:
 private:
     template <typename T> T *child(const QString &name) const
     {
-        T *w = m_window->findChild<T *>(name);
-        if (!w)
-            qFatal("no control named %s", qPrintable(name));
-        return w;
+        return childByName<T>(m_window, name);
     }
     QString text(const char *edit) const { return child<QLineEdit>(edit)->text(); }
     void receive(const QByteArray &bytes);
@@ -130,7 +129,7 @@ void TestRepliesWindow::cleanup()
 void TestRepliesWindow::receive(const QByteArray &bytes)
 {
     m_pty->write(bytes);
-    QTRY_COMPARE(m_window->console().data(), bytes);
+    QTRY_COMPARE(m_window->consoleBuffer().data(), bytes);
 }
 
 void TestRepliesWindow::showPage(int page, const QByteArray &requests)
@@ -143,15 +142,16 @@ void TestRepliesWindow::showPage(int page, const QByteArray &requests)
 
 void TestRepliesWindow::perform(const QString &step)
 {
-    const QString verb = step.section(QLatin1Char(' '), 0, 0);
-    auto *control = child<QWidget>(step.section(QLatin1Char(' '), 1, 1));
+    const UserStep parsed = UserStep::parse(step);
+    const QString &verb = parsed.verb;
+    auto *control = child<QWidget>(parsed.name);
     if (verb == QLatin1String("click")) {
         Person::click(control);
     } else if (verb == QLatin1String("mark")) {
         Person::clickMark(qobject_cast<QAbstractButton *>(control));
     } else if (verb == QLatin1String("type")) {
         Person::click(control);
-        Person::retype(step.section(QLatin1Char(' '), 2));
+        Person::retype(parsed.rest);
     } else {
         qFatal("unknown step %s", qPrintable(step));
     }

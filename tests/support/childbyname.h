@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+// A child of `parent` by its objectName, of type T. A test cannot go on without the control it
+// names, so a missing one ends the test program with the name.
+template <typename T = QObject> T *childByName(const QObject *parent, const QString &name)
+{
+    T *child = parent ? parent->findChild<T *>(name) : nullptr;
+    if (!child)
+        qFatal("no control named %s", qPrintable(name));
+    return child;
+}
