@@ -6,7 +6,9 @@
 #include <QTest>
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <netinet/in.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -114,6 +116,9 @@ bool Ser2NetGateway::launch(const QString &rawDevice, const QString &rfc2217Devi
     // -n -d: in the foreground, its log on its output; -u: no UUCP lock files, which a normal
     // user may not write.
     m_process.setProcessChannelMode(QProcess::MergedChannels);
+    // A test that crashes or is killed by its time-out takes ser2net with it: left behind,
+    // it spins on the closed pseudo-terminals and holds the ports.
+    m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     m_process.start(program, {QStringLiteral("-n"), QStringLiteral("-d"), QStringLiteral("-u"),
                               QStringLiteral("-c"), config});
     if (!m_process.waitForStarted(5000)) {
