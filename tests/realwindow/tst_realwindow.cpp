@@ -19,7 +19,6 @@
 #include <QTest>
 
 #include <csignal>
-#include <cstdio>
 #include <sys/prctl.h>
 
 namespace {
@@ -452,16 +451,8 @@ int main(int argc, char *argv[])
     // The harness and the program share one X server of their own; every other test stays
     // offscreen.
     XServer server;
-    QString error;
-    if (!server.start(QStringLiteral(REALWINDOW_DIR "/xvfb.log"), &error)) {
-        std::fprintf(stderr, "tst_realwindow: %s\n", qPrintable(error));
+    if (!server.startAsDisplay(QStringLiteral(REALWINDOW_DIR "/xvfb.log"), "tst_realwindow"))
         return 1;
-    }
-    qputenv("DISPLAY", server.display().toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QTemporaryDir runtime;
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtime.isValid())
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
 
     QApplication app(argc, argv);
     TestRealWindow test;

@@ -321,16 +321,8 @@ void TestRealWindowCharts::detachedChartMaximised()
 int main(int argc, char *argv[])
 {
     XServer server;
-    QString error;
-    if (!server.start(QStringLiteral(REALWINDOW_DIR "/xvfb-charts.log"), &error)) {
-        std::fprintf(stderr, "tst_realwindowcharts: %s\n", qPrintable(error));
+    if (!server.startAsDisplay(QStringLiteral(REALWINDOW_DIR "/xvfb-charts.log"), "tst_realwindowcharts"))
         return 1;
-    }
-    qputenv("DISPLAY", server.display().toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QTemporaryDir runtime;
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtime.isValid())
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
 
     QApplication app(argc, argv);
     TestRealWindowCharts test;

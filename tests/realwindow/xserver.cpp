@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -116,4 +117,21 @@ void XServer::stop()
     }
     m_pid = -1;
     m_display.clear();
+}
+
+bool XServer::startAsDisplay(const QString &logFile, const char *testName)
+{
+    QString error;
+    if (!start(logFile, &error)) {
+        std::fprintf(stderr, "%s: %s\n", testName, qPrintable(error));
+        return false;
+    }
+    qputenv("DISPLAY", m_display.toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        m_runtime = std::make_unique<QTemporaryDir>();
+        if (m_runtime->isValid())
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime->path()));
+    }
+    return true;
 }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
 
 #include <sys/types.h>
 
@@ -18,6 +21,10 @@ public:
     // Starts Xvfb with one 1280 x 1024 screen; its complaints go to logFile. False with the
     // reason in error when it cannot be started or does not come up in time.
     bool start(const QString &logFile, QString *error);
+    // Starts it and makes it the display of everything this process and its children show:
+    // DISPLAY, the xcb platform, a runtime folder where there is none. Call it before the
+    // QApplication is made. False, with the reason printed for testName, where it cannot start.
+    bool startAsDisplay(const QString &logFile, const char *testName);
     // ":N", empty until started.
     QString display() const { return m_display; }
 
@@ -25,5 +32,6 @@ private:
     void stop();
 
     pid_t m_pid = -1;
+    std::unique_ptr<QTemporaryDir> m_runtime;
     QString m_display;
 };
