@@ -539,7 +539,9 @@ void NetworkPort::startOpen(const NetworkAddress &address, int timeoutMs)
     const bool rfc2217 = address.kind == NetworkAddress::Kind::Rfc2217;
     connection->tls = address.tls;
     connection->host = address.host;
-    // gensio's ssl layer trusts no CA of its own: it is given the system's.
+    // gensio's ssl layer trusts no CA of its own: it is given the system's, in the stack.
+    // Not through GENSIO_CONTROL_CERT_AUTH: in gensio 2.6 the verdict of a store set that way
+    // is lost, and a certificate of any CA passes.
     if (address.tls)
         connection->trustedCa = PeerCertificate::trustedLocation();
     const QString stack = address.gensioString(connection->trustedCa);
