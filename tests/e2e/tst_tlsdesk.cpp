@@ -5,9 +5,11 @@
 #include "ser2netgateway.h"
 #include "testcertificates.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <QTest>
@@ -30,6 +32,7 @@ private slots:
     void commandOverTls_data();
     void commandOverTls();
     void certificateForAnotherHostRefused();
+    void gatewayBackReconnectsOverTls();
 
 private:
     // The simulator's line behind the TLS gateway as the kind of connection asks, the other
@@ -142,6 +145,36 @@ void TestTlsDesk::certificateForAnotherHostRefused()
     QVERIFY(!m_desk->window().link().isOpen());
     // Not a byte went to the controller.
     QVERIFY(m_desk->commands().isEmpty());
+}
+
+// ser2net killed mid-session: one loss message; started again at the same ports, with the same
+// certificate: the line is open again without a word, through a new TLS handshake.
+void TestTlsDesk::gatewayBackReconnectsOverTls()
+{
+    auto *item = m_desk->find<QAction>("MenuAutoReconnect");
+    if (!item->isChecked())
+        Person::chooseMenuItem(m_desk->window().menuBar(), item);
+    QVERIFY(item->isChecked());
+    SimController &sim = m_desk->sim();
+    const QString address = startGateway(Server::Good, true);
+    QVERIFY(!address.isEmpty());
+    Person::typeInto(m_desk->find<QComboBox>("ComBox"), address);
+    m_desk->logIn();
+
+    m_desk->modal().expect(ModalAnswerer::button(QMessageBox::Ok));
+    m_gateway->kill();
+    QTRY_COMPARE(status()->text(), "Status: rozłączono");
+    QTRY_VERIFY(m_desk->modal().allUsed());
+    QCOMPARE(m_desk->console(), sim.line().written());
+
+    QString error;
+    QVERIFY2(m_gateway->restart(m_otherLine->slavePath(), sim.devicePath(), &error),
+             qPrintable(error));
+    QTRY_COMPARE_WITH_TIMEOUT(status()->text(), "Status: połączono", 10000);
+    QCOMPARE(m_desk->window().link().devicePath(), address);
+    m_desk->type(QStringLiteral("help"));
+    QTRY_VERIFY(m_desk->console().contains("Komendy:"));
+    QCOMPARE(m_desk->modal().seenTexts().filter("Utracono").size(), 1);
 }
 
 QTEST_MAIN(TestTlsDesk)
