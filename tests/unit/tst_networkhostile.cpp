@@ -39,8 +39,7 @@ private:
     quint16 m_port = 0;
 };
 
-constexpr char IAC = char(255), SB = char(250), SE = char(240), DO = char(253),
-               COM_PORT = char(44);
+constexpr char IAC = char(255), SB = char(250), SE = char(240), DO = char(253), COM_PORT = char(44);
 
 QByteArray bytesOf(std::initializer_list<char> list)
 {
@@ -53,8 +52,10 @@ QByteArray bytesOf(std::initializer_list<char> list)
 class HostileTelnetServer : public QObject
 {
 public:
-    HostileTelnetServer(QByteArrayList pieces, bool closeAfter)
-        : m_pieces(std::move(pieces)), m_closeAfter(closeAfter)
+    // closeAfterSettings below 5: the connection is closed once so many settings are agreed.
+    HostileTelnetServer(QByteArrayList pieces, bool closeAfter, int closeAfterSettings = 5)
+        : m_pieces(std::move(pieces)), m_closeAfter(closeAfter),
+          m_closeAfterSettings(closeAfterSettings)
     {
         m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
@@ -79,6 +80,8 @@ public:
                     take(QByteArray(buffer, n));
             });
             send(bytesOf({IAC, DO, COM_PORT}));
+            if (m_closeAfterSettings == 0)
+                hangUp();
         });
     }
     ~HostileTelnetServer() override
@@ -126,19 +129,26 @@ private:
             const bool setting = option.at(1) >= 1 && option.at(1) <= 5;
             option[1] = char(option.at(1) + 100);
             send(bytesOf({IAC, SB}) + option + bytesOf({IAC, SE}));
-            if (setting && ++m_agreed == 5)
+            if (setting && ++m_agreed == m_closeAfterSettings && m_agreed < 5)
+                return hangUp();
+            if (setting && m_agreed == 5)
                 QTimer::singleShot(50, this, [this] { sendNext(); });
         }
+    }
+    void hangUp()
+    {
+        if (m_client < 0)
+            return;
+        delete m_reading;
+        m_reading = nullptr;
+        ::close(m_client);
+        m_client = -1;
     }
     void sendNext()
     {
         if (m_pieces.isEmpty()) {
-            if (m_closeAfter && m_client >= 0) {
-                delete m_reading;
-                m_reading = nullptr;
-                ::close(m_client);
-                m_client = -1;
-            }
+            if (m_closeAfter)
+                hangUp();
             return;
         }
         send(m_pieces.takeFirst());
@@ -147,7 +157,8 @@ private:
     void send(const QByteArray &bytes)
     {
         for (qsizetype sent = 0; sent < bytes.size();) {
-            const ssize_t n = ::write(m_client, bytes.constData() + sent, size_t(bytes.size() - sent));
+            const ssize_t n =
+                ::write(m_client, bytes.constData() + sent, size_t(bytes.size() - sent));
             if (n <= 0)
                 return;
             sent += n;
@@ -156,6 +167,7 @@ private:
 
     QByteArrayList m_pieces;
     bool m_closeAfter = false;
+    int m_closeAfterSettings = 5;
     int m_agreed = 0;
     int m_listener = -1;
     int m_client = -1;
@@ -200,6 +212,8 @@ private slots:
     void secondOpenWhileOneWaits();
     void brokenTelnetFromTheGateway_data();
     void brokenTelnetFromTheGateway();
+    void gatewayClosesDuringTheSettings_data();
+    void gatewayClosesDuringTheSettings();
 };
 
 void TestNetworkHostile::programEndsWhileAnOpenWaits_data()
@@ -275,7 +289,9 @@ void TestNetworkHostile::brokenTelnetFromTheGateway_data()
     QTest::addColumn<QByteArray>("shown"); // what the line's bytes are, once the server closes
     const QByteArray iac = bytesOf({IAC});
     QTest::newRow("escaped 0xFF cut between two reads")
-        << QByteArrayList{"AB" + iac, iac + "CD\r\n"} << QByteArray("AB\xff" "CD\r\n");
+        << QByteArrayList{"AB" + iac, iac + "CD\r\n"}
+        << QByteArray("AB\xff"
+                      "CD\r\n");
     QTest::newRow("subnegotiation of 200 kB")
         << QByteArrayList{"before", bytesOf({IAC, SB, COM_PORT}) + QByteArray(200000, 'x') +
                                         bytesOf({IAC, SE}) + "after"}
@@ -283,8 +299,8 @@ void TestNetworkHostile::brokenTelnetFromTheGateway_data()
     QTest::newRow("subnegotiation never ended")
         << QByteArrayList{"before", bytesOf({IAC, SB, char(99)}) + QByteArray(100000, 'y')}
         << QByteArray("before");
-    QTest::newRow("unknown command") << QByteArrayList{"a" + bytesOf({IAC, char(1)}) + "b"}
-                                     << QByteArray("ab");
+    QTest::newRow("unknown command")
+        << QByteArrayList{"a" + bytesOf({IAC, char(1)}) + "b"} << QByteArray("ab");
 }
 
 // Whatever the gateway sends, the window keeps working: the bytes of the line arrive, Telnet's
@@ -304,6 +320,31 @@ void TestNetworkHostile::brokenTelnetFromTheGateway()
     QVERIFY(!lost.wait(300));
     QCOMPARE(lost.count(), 1);
     QVERIFY(!link.isOpen());
+}
+
+void TestNetworkHostile::gatewayClosesDuringTheSettings_data()
+{
+    QTest::addColumn<int>("agreed");
+    QTest::newRow("at once") << 0;
+    QTest::newRow("after the speed") << 1;
+    QTest::newRow("after four settings") << 4;
+}
+
+// The gateway hangs up before the settings are agreed (ser2net without its device, a gateway
+// restarting): the open fails at once, not at the time-out, and says that the server closed.
+void TestNetworkHostile::gatewayClosesDuringTheSettings()
+{
+    QFETCH(int, agreed);
+    HostileTelnetServer server({}, true, agreed);
+    SerialLink link;
+    link.setNetworkTimeout(20000);
+    QVERIFY(!link.open(server.name()));
+    const QString message = link.openErrorMessage();
+    QVERIFY2(message.startsWith("Could not open device " + server.name() + '\n'),
+             qPrintable(message));
+    QVERIFY2(message.contains("serwer zamknął połączenie"), qPrintable(message));
+    QVERIFY(!link.isOpen());
+    QVERIFY(!link.isOpening());
 }
 
 int main(int argc, char *argv[])
