@@ -225,7 +225,6 @@ void TFormProgram::OpenComBtnClick()
         // close the line just opened: the held input is let through now, this button deaf.
         const QSignalBlocker held(m_ui->OpenComBtn);
         QApplication::processEvents();
-        QApplication::processEvents();
     }
 }
 
