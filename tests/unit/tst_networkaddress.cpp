@@ -82,6 +82,18 @@ void TestNetworkAddress::malformedStaysNetwork_data()
     QTest::newRow("unclosed bracket") << "tcp://[::1:4001";
     QTest::newRow("path after port") << "tcp://bramka:4001/ttyS0";
     QTest::newRow("user in the address") << "rfc2217://admin@bramka:4001";
+    // gensio would take these for its own words and open something else than typed.
+    QTest::newRow("gensio layer after the port") << "tcp://127.0.0.1:5000,ssl";
+    QTest::newRow("gensio field in the host") << "tcp://127.0.0.1,5000:4001";
+    QTest::newRow("gensio options in the host") << "rfc2217://bramka(nodelay):4001";
+    QTest::newRow("host gensio reads as ipv4") << "tcp://ipv4:4001";
+    QTest::newRow("host gensio reads as ipv6") << "rfc2217://IPv6:4001";
+    QTest::newRow("host gensio reads as ipv6n4") << "tcp://ipv6n4:4001";
+    QTest::newRow("comma in an IPv6 host") << "tcp://[::1,ssl]:4001";
+    QTest::newRow("space inside") << "tcp://bramka 3:4001";
+    QTest::newRow("scheme only") << "tcp://";
+    QTest::newRow("port above 99999") << "tcp://bramka:99999";
+    QTest::newRow("letter that folds to ASCII") << QString::fromUtf8("tcp://\u212A:4001");
 }
 
 void TestNetworkAddress::malformedStaysNetwork()
