@@ -17,7 +17,6 @@
 
 #include <arpa/inet.h>
 #include <csignal>
-#include <cstdio>
 #include <netinet/in.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -211,16 +210,9 @@ void TestRealWindowNetwork::clicksWhileTheGatewayIsAwaitedCloseNothing()
 int main(int argc, char *argv[])
 {
     XServer server;
-    QString error;
-    if (!server.start(QStringLiteral(REALWINDOW_DIR "/xvfb-network.log"), &error)) {
-        std::fprintf(stderr, "tst_realwindownetwork: %s\n", qPrintable(error));
+    if (!server.startAsDisplay(QStringLiteral(REALWINDOW_DIR "/xvfb-network.log"),
+                               "tst_realwindownetwork"))
         return 1;
-    }
-    qputenv("DISPLAY", server.display().toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QTemporaryDir runtime;
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtime.isValid())
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
 
     QApplication app(argc, argv);
     TestRealWindowNetwork test;
