@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 QuellnodeTools developers <quellnode-tools@example.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The built program on a private X server, opening a line behind a gateway that is slow to
 // agree the serial settings, driven by real X input: while the window waits for the gateway,
 // X holds the person's clicks back and hands them over once the wait is over.
