@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 QuellnodeTools developers <quellnode-tools@example.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // quellnode-cli on a bench of controllers: the wall time to apply a 19-line profile to 1, 4
 // and 16 simulators at once (each a process of its own on its own pseudo-terminal, locked, so
 // every run logs in first), and the CPU the program spent per controller. The simulators

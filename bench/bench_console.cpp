@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 QuellnodeTools developers <quellnode-tools@example.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Feeds the console as the serial link does (64-byte chunks, ConsoleBuffer::append, then
 // followEnd, the event loop running in between) and prints what it costs. The same is done,
 // at a smaller size, for a QPlainTextEdit that inserts every chunk at its end: the naive

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 QuellnodeTools developers <quellnode-tools@example.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The console's find at a gigabyte: the time to show a match near the start, and to count
 // every match, as the find bar runs it (ConsoleSearch in steps on the event loop), next to a
 // bare memchr over the same bytes as the yardstick. Also the longest the event loop was held

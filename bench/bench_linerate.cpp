@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 QuellnodeTools developers <quellnode-tools@example.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The built program at the line's own rate, measured from outside, as a person meets it: the
 // program is its own process on a private X server (Xvfb), its port opened by clicks and keys
 // (xdotool); another process plays the controller on a pseudo-terminal, talking at 11 520 B/s

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 QuellnodeTools developers <quellnode-tools@example.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The program at the line's own rate, where it spends its life: a controller at 115200 baud
 // sends at most 11 520 bytes a second. The real main window (offscreen, and on a real X server
 // where Xvfb is installed) reads a pseudo-terminal written at exactly that rate in 10 ms

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 QuellnodeTools developers <quellnode-tools@example.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The main window reading a controller's line directly (a local pseudo-terminal) and through
 // the real ser2net on 127.0.0.1 (raw TCP and RFC 2217), side by side in one run, the kinds
 // interleaved run by run:

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 QuellnodeTools developers <quellnode-tools@example.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // bench_readings: what the "Wykresy" page costs after a long run. Fills the reading log with
 // 1 and 24 hours of readings at one a second (29 values each, drifting like the simulator's),
 // then prints the log's memory and the time of a redraw of the chart, following the newest

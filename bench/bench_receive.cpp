@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 QuellnodeTools developers <quellnode-tools@example.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The console on the real receive path: a pseudo-terminal written from the controller's side,
 // the main window's serial link reading it, the console buffer, the reply scanner and the
 // console view, all offscreen in one process as in the program. For each line shape and

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 QuellnodeTools developers <quellnode-tools@example.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Per-change cost of the reply scanner against consoles of 1, 10 and 100 MB, with and without
 // a reply at the end, next to the copy-and-reverse scanner it replaces. The scanner runs once
 // for every chunk the controller sends, so its cost must not follow the console's size.

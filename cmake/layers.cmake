@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 QuellnodeTools developers <quellnode-tools@example.org>
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The program is built in layers, one static library per folder of src/, each seeing only
 # its own layer and those below it:
 #

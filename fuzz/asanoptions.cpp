@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 QuellnodeTools developers <quellnode-tools@example.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The AddressSanitizer settings of every fuzz target.
 //
 // AddressSanitizer records the stack of every allocation and every free and keeps each

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 QuellnodeTools developers <quellnode-tools@example.org>
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Builds fuzz/project with clang into BUILD_DIR.
 # Inputs: SOURCE_DIR, BUILD_DIR, Qt6_DIR, GENERATOR, MAKE_PROGRAM.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 QuellnodeTools developers <quellnode-tools@example.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // libFuzzer target: the console's line layout. Any text, laid out at once and laid out as it
 // arrives in pieces of any sizes (a CR LF, a UTF-8 character split between two pieces), gives
 // the same rows; every row starts inside the text, after the one before, and holds no more

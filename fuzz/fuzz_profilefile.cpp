@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 QuellnodeTools developers <quellnode-tools@example.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // libFuzzer target: any bytes as a profile file. Reading must not crash; it gives a profile or
 // a reason, never both nor neither; and a profile it accepts is written and read back as the
 // same profile, every byte of every value kept, whether stored as text or as hex.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 QuellnodeTools developers <quellnode-tools@example.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // libFuzzer target: any text as a value of an input reading, read as the chart's number. The
 // number is NaN or finite, never an infinity; blanks around the text change nothing; and a
 // number is read again from its own shortest text as the same number.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 QuellnodeTools developers <quellnode-tools@example.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // libFuzzer target: any bytes as the console text. The scanner must not crash, read outside
 // the text or change it, must give the same result as the straightforward copy-and-reverse
 // scanner, and applying what it found must keep its promises to the main window.

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 QuellnodeTools developers <quellnode-tools@example.org>
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Runs one fuzzer for SECONDS seconds on its seeds, or RUNS executions when RUNS is given.
 # Inputs: FUZZER (the built target), SEEDS (the seed corpus, only read), DICTIONARY (may be
 # empty), WORK_DIR (new inputs and any failing one), SECONDS or RUNS.

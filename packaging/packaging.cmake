@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 QuellnodeTools developers <quellnode-tools@example.org>
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # What a Debian user expects beside the programs (each binary installs its own rule): the
 # desktop entry, the AppStream metadata, the icon in the hicolor sizes, the man pages, and in
 # /usr/share/doc/quellnode-tools the copyright file and the Debian changelog.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 QuellnodeTools developers <quellnode-tools@example.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Writes the package's machine-readable copyright file: the template with the list of the
 // libraries the programs link put in, from the same table the About window shows.
 //   writecopyright TEMPLATE OUTPUT

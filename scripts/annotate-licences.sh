@@ -1,4 +1,8 @@
 #!/bin/sh
+
+# SPDX-FileCopyrightText: 2026 QuellnodeTools developers <quellnode-tools@example.org>
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Puts the two-line SPDX header (copyright and licence, REUSE's convention) at the top of every
 # tracked source file that has none: C++ and its .in templates, CMake and shell scripts. A
 # shebang line stays first. Files that already have a header are left as they are, so running

@@ -1,4 +1,8 @@
 #!/bin/sh
+
+# SPDX-FileCopyrightText: 2026 QuellnodeTools developers <quellnode-tools@example.org>
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The licence and the Debian package, on a tree built by setup.sh: reuse lint, the AppStream
 # metadata and the desktop entry, the .deb built by CPack and read by lintian, then (as root)
 # installed with dpkg and apt, each installed program run, and taken away again. Each check

@@ -1,4 +1,8 @@
 #!/bin/sh
+
+# SPDX-FileCopyrightText: 2026 QuellnodeTools developers <quellnode-tools@example.org>
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Sets everything up, starts the controller simulator on a pseudo-terminal and then the tool.
 set -eu
 cd "$(dirname "$0")/.."

@@ -1,4 +1,8 @@
 #!/bin/sh
+
+# SPDX-FileCopyrightText: 2026 QuellnodeTools developers <quellnode-tools@example.org>
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Installs what the build needs (Debian 12 packages, only those missing) and builds into
 # build/: the targets named as arguments, or everything (tool, simulator, tests, benchmarks).
 set -eu

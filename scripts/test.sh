@@ -1,4 +1,8 @@
 #!/bin/sh
+
+# SPDX-FileCopyrightText: 2026 QuellnodeTools developers <quellnode-tools@example.org>
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Sets everything up, checks the licence and the package (reuse lint, lintian, the .deb
 # installed and tried) and runs every test (unit, widget, end-to-end, fuzz smoke run) through CTest.
 set -eu

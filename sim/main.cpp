@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 QuellnodeTools developers <quellnode-tools@example.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // quellnode-sim: a stand-in Quellnode controller on a pseudo-terminal, for trying the tool
 // without the hardware. It prints the device to type into the tool's port box and runs until
 // stopped; a stable symbolic link (by default /tmp/quellnode-sim) saves looking up the

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 QuellnodeTools developers <quellnode-tools@example.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "tformprogram.h"
 
 #include "profilemenu.h"
@@ -225,6 +228,13 @@ void TFormProgram::openOrClosePort()
             QStringLiteral("Połączono ponownie z urządzeniem %1").arg(m_link.devicePath()),
             QDateTime::currentMSecsSinceEpoch());
     setStatus(true);
+    if (m_link.isNetwork()) {
+        // The open waited for the gateway with the person's clicks and keys held back. A click
+        // on this button meanwhile (pressed again, as nothing seemed to happen) was no wish to
+        // close the line just opened: the held input is let through now, this button deaf.
+        const QSignalBlocker held(m_ui->OpenComBtn);
+        QApplication::processEvents();
+    }
 }
 
 void TFormProgram::noteOpenedDevice()

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 QuellnodeTools developers <quellnode-tools@example.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // quellnode-cli: reads, saves, compares and applies controller profiles on many serial ports
 // at once, with no window and no display. One event loop drives every port (ControllerSession
 // each); the progress goes to standard error, the results to standard output, and the JSON

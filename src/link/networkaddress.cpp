@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 QuellnodeTools developers <quellnode-tools@example.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "networkaddress.h"
 
 #include <QRegularExpression>
@@ -23,16 +26,23 @@ bool NetworkAddress::looksLikeNetwork(const QString &portName)
 std::optional<NetworkAddress> NetworkAddress::parse(const QString &portName)
 {
     // HOST is a name or an IPv4 address (no colon), or an IPv6 address in brackets; PORT is
-    // decimal. A trailing slash, as some tools write it, is allowed.
-    static const QRegularExpression form(
-        QStringLiteral("^(rfc2217|tcp)(\\+ssl)?://(?:\\[([0-9A-Fa-f:.]*:[0-9A-Fa-f:.%a-zA-Z]*)\\]|"
-                       "([A-Za-z0-9._-]+)):([0-9]{1,5})/?$"),
-        QRegularExpression::CaseInsensitiveOption);
+    // decimal. A trailing slash, as some tools write it, is allowed. Only the scheme is matched
+    // regardless of case: matched so, the host's letters would take non-ASCII ones that fold
+    // to them (the Kelvin sign to k).
+    static const QRegularExpression form(QStringLiteral(
+        "^(?i:(rfc2217|tcp)(\\+ssl)?)://(?:\\[([0-9A-Fa-f:.]*:[0-9A-Fa-f:.%a-zA-Z]*)\\]|"
+        "([A-Za-z0-9._-]+)):([0-9]{1,5})/?$"));
     const QRegularExpressionMatch m = form.match(portName.trimmed());
     if (!m.hasMatch())
         return std::nullopt;
     const int port = m.captured(5).toInt();
     if (port < 1 || port > 65535)
+        return std::nullopt;
+    // gensio reads a leading "ipv4", "ipv6" or "ipv6n4" field as the address family, not as
+    // a host: "tcp,ipv4,4001" connects to this computer's port 4001. No gateway is called so.
+    static const QRegularExpression familyWord(QStringLiteral("^ipv(4|6|6n4)$"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    if (familyWord.match(m.captured(4)).hasMatch())
         return std::nullopt;
     NetworkAddress address;
     address.kind = m.captured(1).compare(QLatin1String("rfc2217"), Qt::CaseInsensitive) == 0

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 QuellnodeTools developers <quellnode-tools@example.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "networkport.h"
 
 #include "gensioloop.h"
@@ -361,7 +364,10 @@ int NetworkConnection::event(int event, int err, const unsigned char *buf, gensi
                 // the rest of the frame's bytes wait in the socket, read in one go when the
                 // frame ends (NetworkPort::endFrame), rather than a wake-up of this thread
                 // for every packet. Full reads (a flood, a backlog) go on at full speed.
-                frame = !wakePort && bytes.size() < kSmallRead;
+                // Not over TLS: gensio's ssl layer, its reading switched off and on again,
+                // at times sat for seconds on records it had already taken from the socket
+                // (tst_tlslink: 19 KB late by 6 to 9 s in half the runs).
+                frame = !wakePort && bytes.size() < kSmallRead && !tls;
             }
             if (wake)
                 toPort([keep = self](NetworkPort *p) { p->take(keep); });

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 QuellnodeTools developers <quellnode-tools@example.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "seriallink.h"
 
 #include "openfailure.h"
@@ -53,6 +56,8 @@ SerialLink::~SerialLink()
 
 bool SerialLink::open(const QString &portName)
 {
+    if (refuseWhileWaiting(portName))
+        return false;
     if (PortName::isNetwork(portName))
         return openNetwork(portName);
     if (std::exchange(m_openingInBackground, false))
@@ -100,7 +105,7 @@ std::optional<NetworkAddress> SerialLink::networkAddress(const QString &portName
 
 bool SerialLink::startOpen(const QString &portName)
 {
-    if (!PortName::isNetwork(portName) || m_io->isOpen())
+    if (!PortName::isNetwork(portName) || m_io->isOpen() || refuseWhileWaiting(portName))
         return false;
     const std::optional<NetworkAddress> address = networkAddress(portName);
     if (!address)
@@ -130,18 +135,36 @@ void SerialLink::networkOpenFailed()
     emit openFailed();
 }
 
+bool SerialLink::refuseWhileWaiting(const QString &portName)
+{
+    // open() waits for a gateway with the event loop running, and a timer of the program (a
+    // reconnect watch's look) may ask for a port meanwhile: opened, it would be left open
+    // beside the line the waiting open then takes. The open under way keeps the link.
+    if (!m_waitingForNetwork)
+        return false;
+    m_error = PortName::openErrorText(PortName::devicePath(portName));
+    m_explanation =
+        QStringLiteral("Trwa otwieranie portu %1; poczekaj, aż się skończy.").arg(m_devicePath);
+    return true;
+}
+
 bool SerialLink::openNetwork(const QString &portName)
 {
     m_openingInBackground = false;
     const std::optional<NetworkAddress> address = networkAddress(portName);
     if (!address)
         return false;
-    if (!m_net.open(*address, m_networkTimeoutMs)) {
+    m_waitingForNetwork = true;
+    const bool opened = m_net.open(*address, m_networkTimeoutMs);
+    m_waitingForNetwork = false;
+    if (!opened) {
         m_error = PortName::openErrorText(m_devicePath);
         m_explanation = OpenFailure::networkExplanation(*address, m_net.failure(), m_net.detail(),
                                                         m_networkTimeoutMs);
         return false;
     }
+    m_error.clear();
+    m_explanation.clear();
     m_io = &m_net;
     startSession();
     return true;

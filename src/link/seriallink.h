@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 QuellnodeTools developers <quellnode-tools@example.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 #include "networkport.h"
@@ -126,6 +129,8 @@ signals:
 
 private:
     bool openNetwork(const QString &portName);
+    // False unless a network open() is waiting; then the open asked for now is refused.
+    bool refuseWhileWaiting(const QString &portName);
     std::optional<NetworkAddress> networkAddress(const QString &portName);
     void networkOpened();
     void networkOpenFailed();
@@ -151,6 +156,7 @@ private:
     QIODevice *m_io = &m_port;
     int m_networkTimeoutMs = 5000;
     bool m_openingInBackground = false;
+    bool m_waitingForNetwork = false; // open() waits for the gateway's answer
     // Newer Qt versions may spin on a hung-up line without reporting any error: the port's
     // read notifier fires again and again and nothing is read. Such a spin wakes the event
     // loop thousands of times a second, so the descriptor is asked whether the far end is

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 QuellnodeTools developers <quellnode-tools@example.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The built program as a person meets it: its own process on a private X server, the
 // controller simulator at the other end of the line, and nothing but real X input. Clicks land
 // on the centres of visible controls, found in the harness's own copy of the same forms; keys

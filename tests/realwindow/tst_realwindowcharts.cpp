@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 QuellnodeTools developers <quellnode-tools@example.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The "Wykresy" page of the built program as a person sees it, on a private X server with the
 // controller simulator at the other end of the line, driven by real X input only. The program
 // runs on a clock twenty times as fast (faketime), and the simulator's values drift at the same

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 QuellnodeTools developers <quellnode-tools@example.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "link/networkaddress.h"
 #include "link/portname.h"
 
@@ -93,6 +96,19 @@ void TestNetworkAddress::malformedStaysNetwork_data()
     // Words gensio would take as the ssl layer's own options.
     QTest::newRow("TLS option smuggled in the host") << "rfc2217+ssl://bramka,CA=/tmp/x:4001";
     QTest::newRow("TLS layer smuggled in the host") << "tcp+ssl://ssl(CA=/tmp/),bramka:4001";
+    // gensio would take these for its own words and open something else than typed.
+    QTest::newRow("gensio layer after the port") << "tcp://127.0.0.1:5000,ssl";
+    QTest::newRow("gensio field in the host") << "tcp://127.0.0.1,5000:4001";
+    QTest::newRow("gensio options in the host") << "rfc2217://bramka(nodelay):4001";
+    QTest::newRow("host gensio reads as ipv4") << "tcp://ipv4:4001";
+    QTest::newRow("host gensio reads as ipv6") << "rfc2217://IPv6:4001";
+    QTest::newRow("host gensio reads as ipv6n4") << "tcp://ipv6n4:4001";
+    QTest::newRow("host gensio reads as ipv4, over TLS") << "tcp+ssl://ipv4:4001";
+    QTest::newRow("comma in an IPv6 host") << "tcp://[::1,ssl]:4001";
+    QTest::newRow("space inside") << "tcp://bramka 3:4001";
+    QTest::newRow("scheme only") << "tcp://";
+    QTest::newRow("port above 99999") << "tcp://bramka:99999";
+    QTest::newRow("letter that folds to ASCII") << QString::fromUtf8("tcp://\u212A:4001");
 }
 
 void TestNetworkAddress::malformedStaysNetwork()

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 QuellnodeTools developers <quellnode-tools@example.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The About window's licence list and the package's copyright file are both made from one
 // table, linkedLibraries(). These tests hold that table to the programs as they are built:
 // every shared library a program links must be named in it (or be the C and C++ runtime),

@@ -1,0 +1,226 @@
+// SPDX-FileCopyrightText: 2026 QuellnodeTools developers <quellnode-tools@example.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The built program on a private X server, opening a line behind a gateway that is slow to
+// agree the serial settings, driven by real X input: while the window waits for the gateway,
+// X holds the person's clicks back and hands them over once the wait is over.
+
+#include "formmap.h"
+#include "xdesk.h"
+#include "xserver.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSocketNotifier>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <csignal>
+#include <netinet/in.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int WaitMs = 10000;
+constexpr char IAC = char(255), SB = char(250), SE = char(240), DO = char(253), COM_PORT = char(44);
+
+QByteArray bytesOf(std::initializer_list<char> list)
+{
+    return QByteArray(list.begin(), qsizetype(list.size()));
+}
+
+void endWithTheTest()
+{
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+}
+
+// An RFC 2217 gateway that takes each connection at once and asks for COM port control, and
+// so answers the settings, only after a pause. Counts the connections and notes one closed.
+class SlowGateway : public QObject
+{
+public:
+    explicit SlowGateway(int pauseMs) : m_pauseMs(pauseMs)
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        ::listen(m_listener, 4);
+        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_accepting = new QSocketNotifier(m_listener, QSocketNotifier::Read, this);
+        connect(m_accepting, &QSocketNotifier::activated, this, [this] { accept(); });
+    }
+    ~SlowGateway() override
+    {
+        for (const int fd : std::as_const(m_clients))
+            ::close(fd);
+        ::close(m_listener);
+    }
+    QString name() const { return QStringLiteral("rfc2217://127.0.0.1:%1").arg(m_port); }
+    int connections() const { return int(m_clients.size()); }
+    bool anyClosed() const { return m_closed; }
+    int agreed() const { return m_agreed; }
+
+private:
+    void accept()
+    {
+        const int fd = ::accept(m_listener, nullptr, nullptr);
+        if (fd < 0)
+            return;
+        m_clients.append(fd);
+        auto *reading = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+        auto in = std::make_shared<QByteArray>();
+        connect(reading, &QSocketNotifier::activated, this, [this, fd, reading, in] {
+            char buffer[4096];
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n <= 0) {
+                reading->setEnabled(false);
+                m_closed = true;
+                return;
+            }
+            *in += QByteArray(buffer, n);
+            answer(fd, *in);
+        });
+        QTimer::singleShot(m_pauseMs, this, [fd] {
+            const char ask[] = {IAC, DO, COM_PORT};
+            (void)!::write(fd, ask, sizeof ask);
+        });
+    }
+    void answer(int fd, QByteArray &in)
+    {
+        for (;;) {
+            const qsizetype at = in.indexOf(bytesOf({IAC, SB}));
+            if (at < 0)
+                return;
+            const qsizetype end = in.indexOf(bytesOf({IAC, SE}), at);
+            if (end < 0)
+                return;
+            QByteArray option = in.mid(at + 2, end - at - 2);
+            in.remove(0, end + 2);
+            if (option.size() < 2 || option.at(0) != COM_PORT)
+                continue;
+            if (option.at(1) >= 1 && option.at(1) <= 5)
+                ++m_agreed;
+            option[1] = char(option.at(1) + 100);
+            const QByteArray reply = bytesOf({IAC, SB}) + option + bytesOf({IAC, SE});
+            (void)!::write(fd, reply.constData(), size_t(reply.size()));
+        }
+    }
+
+    int m_pauseMs;
+    int m_listener = -1;
+    quint16 m_port = 0;
+    QSocketNotifier *m_accepting = nullptr;
+    QList<int> m_clients;
+    bool m_closed = false;
+    int m_agreed = 0;
+};
+
+} // namespace
+
+class TestRealWindowNetwork : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void clicksWhileTheGatewayIsAwaitedCloseNothing();
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_program;
+    XDesk m_desk;
+    std::unique_ptr<FormMap> m_map;
+    std::unique_ptr<SlowGateway> m_gateway;
+    WId m_main = 0;
+};
+
+void TestRealWindowNetwork::initTestCase()
+{
+    QVERIFY2(m_dir.isValid(), qPrintable(m_dir.errorString()));
+    m_gateway = std::make_unique<SlowGateway>(2000);
+    // The program starts with the gateway's address in the port box, as remembered.
+    QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("quellnode-tools")));
+    QFile settings(m_dir.filePath(QStringLiteral("quellnode-tools/quellnode-tools.conf")));
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write("[link]\nlastPort=" + m_gateway->name().toUtf8() + "\n");
+    settings.close();
+
+    m_map = std::make_unique<FormMap>();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.path());
+    m_program.setProcessEnvironment(environment);
+    m_program.setProgram(QStringLiteral(QUELLNODE_TOOLS));
+    m_program.setWorkingDirectory(m_dir.path());
+    m_program.setProcessChannelMode(QProcess::ForwardedChannels);
+    m_program.setChildProcessModifier(endWithTheTest);
+    m_program.start();
+    QVERIFY2(m_program.waitForStarted(WaitMs), qPrintable(m_program.errorString()));
+    QTRY_COMPARE_WITH_TIMEOUT(m_desk.visibleWindows(m_program.processId()).size(), 1, WaitMs);
+    m_main = m_desk.visibleWindows(m_program.processId()).constFirst();
+    QCOMPARE(m_desk.geometry(m_main).size(), m_map->windowSize());
+    QVERIFY2(m_desk.focus(m_main), qPrintable(m_desk.lastError()));
+}
+
+void TestRealWindowNetwork::cleanupTestCase()
+{
+    if (m_program.state() != QProcess::NotRunning) {
+        m_program.terminate();
+        if (!m_program.waitForFinished(WaitMs))
+            m_program.kill();
+        m_program.waitForFinished(WaitMs);
+    }
+    m_map.reset();
+}
+
+// The person presses OPEN/CLOSE, and, as nothing seems to happen while the gateway is slow,
+// presses it twice more. The line opens once and stays open: the clicks made during the wait
+// were no wish to close it and open it again.
+void TestRealWindowNetwork::clicksWhileTheGatewayIsAwaitedCloseNothing()
+{
+    const QPoint button = m_map->control("OpenComBtn").center();
+    QVERIFY(!button.isNull());
+    QVERIFY2(m_desk.click(m_main, button), qPrintable(m_desk.lastError()));
+    QTRY_COMPARE_WITH_TIMEOUT(m_gateway->connections(), 1, WaitMs);
+    QVERIFY2(m_desk.click(m_main, button), qPrintable(m_desk.lastError()));
+    QVERIFY2(m_desk.click(m_main, button), qPrintable(m_desk.lastError()));
+    QCOMPARE(m_gateway->agreed(), 0); // the clicks came while the open waited
+    QTRY_COMPARE_WITH_TIMEOUT(m_gateway->agreed(), 5, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_desk.grab(m_main, m_map->control("Status")),
+                              m_map->statusArea(true), WaitMs);
+    // Given the time a replayed click would take to close the line and open another.
+    QVERIFY(!QTest::qWaitFor(
+        [this] { return m_gateway->anyClosed() || m_gateway->connections() > 1; }, 1500));
+    QCOMPARE(m_desk.grab(m_main, m_map->control("Status")), m_map->statusArea(true));
+
+    // The button answers again: a click now closes the line.
+    QVERIFY2(m_desk.click(m_main, button), qPrintable(m_desk.lastError()));
+    QTRY_VERIFY_WITH_TIMEOUT(m_gateway->anyClosed(), WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_desk.grab(m_main, m_map->control("Status")),
+                              m_map->statusArea(false), WaitMs);
+}
+
+int main(int argc, char *argv[])
+{
+    XServer server;
+    if (!server.startAsDisplay(QStringLiteral(REALWINDOW_DIR "/xvfb-network.log"),
+                               "tst_realwindownetwork"))
+        return 1;
+
+    QApplication app(argc, argv);
+    TestRealWindowNetwork test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_realwindownetwork.moc"
