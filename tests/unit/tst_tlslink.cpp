@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 QuellnodeTools developers <quellnode-tools@example.org>
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "link/networkport.h"
 #include "link/seriallink.h"
 #include "pseudoterminal.h"
 #include "ser2netgateway.h"
@@ -33,6 +34,7 @@ private slots:
     void bytesBothWays_data();
     void bytesBothWays();
     void serialSettingsOverTls();
+    void busyReaderCatchesUpOverTls();
     void trustedCasFromTheEnvironment_data();
     void trustedCasFromTheEnvironment();
     void untrustedCertificateRefused_data();
@@ -164,6 +166,32 @@ void TestTlsLink::serialSettingsOverTls()
     QCOMPARE(line.c_cflag & PARENB, tcflag_t(0));
     QCOMPARE(line.c_cflag & CSTOPB, tcflag_t(0));
     QCOMPARE(line.c_cflag & CRTSCTS, tcflag_t(0));
+}
+
+// A reader that falls behind holds the server back (the socket is no longer read past
+// NetworkPort::kReadAhead); once it reads again, everything comes, in order, over TLS too.
+void TestTlsLink::busyReaderCatchesUpOverTls()
+{
+    QVERIFY(startGateway(Server::Good));
+    NetworkPort port;
+    QVERIFY2(port.open(*NetworkAddress::parse(m_gateway->rawName()), 5000),
+             qPrintable(port.detail()));
+    QVERIFY(port.write("\r\n") == 2); // ser2net opens the line at the first byte
+    QByteArray atController;
+    connect(m_raw.get(), &PseudoTerminal::received, this,
+            [&](const QByteArray &data) { atController += data; });
+    QTRY_COMPARE(atController, QByteArray("\r\n"));
+    QByteArray sent;
+    for (int i = 0; sent.size() < 3 * NetworkPort::kReadAhead; ++i)
+        sent += QByteArray::number(i).rightJustified(10, '0') + "\r\n";
+    QVERIFY(m_raw->write(sent));
+    // Not read while the reader is busy: what waits stays bounded.
+    QTRY_VERIFY(port.bytesAvailable() >= NetworkPort::kReadAhead);
+    QTest::qWait(300);
+    QVERIFY(port.bytesAvailable() < 2 * NetworkPort::kReadAhead);
+    QByteArray got;
+    QTRY_VERIFY_WITH_TIMEOUT((got += port.readAll(), got.size() == sent.size()), 20000);
+    QCOMPARE(got, sent);
 }
 
 void TestTlsLink::trustedCasFromTheEnvironment_data()
