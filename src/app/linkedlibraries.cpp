@@ -57,6 +57,13 @@ QList<LinkedLibrary> linkedLibraries()
          QStringLiteral("LGPL-2.1-only"),
          {QStringLiteral("libgensio4")},
          {QStringLiteral("libgensio"), QStringLiteral("libgensioosh")}},
+        {QStringLiteral("OpenSSL"),
+         QStringLiteral("The OpenSSL Project Authors"),
+         QStringLiteral("Apache License 2.0"),
+         QStringLiteral("the check that a TLS gateway's certificate names its host"),
+         QStringLiteral("Apache-2.0"),
+         {QStringLiteral("libssl3")},
+         {QStringLiteral("libcrypto")}},
     };
 }
 

@@ -4,12 +4,14 @@
 #include "networkport.h"
 
 #include "gensioloop.h"
+#include "peercertificate.h"
 
 #include <QEventLoop>
 #include <QMetaObject>
 #include <QTimer>
 
 #include <gensio/gensio.h>
+#include <gensio/gensio_control.h>
 #include <gensio/gensio_err.h>
 #include <gensio/sergensio.h>
 
@@ -34,6 +36,9 @@ struct NetworkConnection
     QByteArray inbox;            // received, not yet taken by the port
     bool wakePort = true;        // the port waits to be told of new bytes (not in a frame)
     bool wakePosted = false;     // told, and it has not taken them yet
+    bool tls = false;            // set before start: the server's certificate must be checked
+    QString host;                // as typed: the name the certificate must carry
+    QString trustedCa;           // where the CAs the ssl layer trusts are
 
     // Loop thread only.
     std::shared_ptr<NetworkConnection> self;
@@ -42,6 +47,8 @@ struct NetworkConnection
     bool announced = false; // the open's outcome has gone to the port
     int settingsAnswered = 0;
     QStringList settingsRefused;
+    bool peerChecked = false;   // TLS: the certificate verified and names the host
+    QString certificateProblem; // TLS: why it was refused
 
     // Runs call(port) on the port's thread, unless the port has let go. Calls queued before
     // the port goes away are dropped with it by Qt.
@@ -63,7 +70,10 @@ struct NetworkConnection
     }
     void opened();
     void settingDone(const char *what, unsigned int wanted, int err, unsigned int got);
-    int event(int event, int err, const unsigned char *buf, gensiods *buflen);
+    int event(int event, int err, const unsigned char *buf, gensiods *buflen,
+              const char *const *auxdata);
+    int checkPeer(gensio *at, int err, const char *const *auxdata);
+    void openFailed(int err);
     void writeOut();
     void endOutput();
     // Reads the socket again, unless the reader is still behind.
@@ -97,6 +107,12 @@ NetworkPort::Failure failureOf(int err)
         return NetworkPort::Failure::HostNotFound;
     case GE_TIMEDOUT:
         return NetworkPort::Failure::TimedOut;
+    case GE_CERTNOTFOUND:
+    case GE_CERTINVALID:
+    case GE_CERTEXPIRED:
+    case GE_CERTREVOKED:
+    case GE_NOCERT:
+        return NetworkPort::Failure::Certificate;
     default:
         return NetworkPort::Failure::Other;
     }
@@ -111,18 +127,29 @@ QString gensioText(int err)
 
 void NetworkConnection::start(const QString &stack, bool rfc2217)
 {
+    if (tls && trustedCa.isEmpty()) {
+        settled(NetworkPort::Failure::Certificate,
+                QStringLiteral("w tym komputerze nie ma zaufanych certyfikatów CA"));
+        self.reset();
+        return;
+    }
     // The name is looked up here, in the loop's thread: a slow name server never holds up the
     // window.
     int err = str_to_gensio(
         stack.toUtf8().constData(), GensioLoop::instance()->os(),
         [](gensio *, void *data, int event, int err, unsigned char *buf, gensiods *buflen,
-           const char *const *) {
-            return static_cast<NetworkConnection *>(data)->event(event, err, buf, buflen);
+           const char *const *auxdata) {
+            return static_cast<NetworkConnection *>(data)->event(event, err, buf, buflen, auxdata);
         },
         this, &io);
     if (err) {
         io = nullptr;
-        settled(failureOf(err), gensioText(err));
+        if (tls && err == GE_CERTNOTFOUND)
+            settled(NetworkPort::Failure::Certificate,
+                    QStringLiteral("nie udało się wczytać zaufanych certyfikatów CA z %1")
+                        .arg(trustedCa));
+        else
+            settled(failureOf(err), gensioText(err));
         self.reset();
         return;
     }
@@ -132,9 +159,13 @@ void NetworkConnection::start(const QString &stack, bool rfc2217)
         io,
         [](gensio *, int err, void *data) {
             auto *c = static_cast<NetworkConnection *>(data);
+            if (!err && c->tls && !c->peerChecked) {
+                // Never a line to a server whose certificate was not looked at.
+                c->certificateProblem = QStringLiteral("certyfikat serwera nie został sprawdzony");
+                err = GE_CERTINVALID;
+            }
             if (err) {
-                c->settled(failureOf(err), gensioText(err));
-                c->finish();
+                c->openFailed(err);
                 return;
             }
             if (!c->closing)
@@ -148,6 +179,62 @@ void NetworkConnection::start(const QString &stack, bool rfc2217)
         self.reset();
         return;
     }
+}
+
+void NetworkConnection::openFailed(int err)
+{
+    if (tls && !certificateProblem.isEmpty())
+        settled(NetworkPort::Failure::Certificate, certificateProblem);
+    else if (tls && !peerChecked && failureOf(err) == NetworkPort::Failure::Other)
+        // Connected, but the handshake broke down before any certificate: no TLS there.
+        settled(NetworkPort::Failure::NotTls, gensioText(err));
+    else
+        settled(failureOf(err), gensioText(err));
+    finish();
+}
+
+int NetworkConnection::checkPeer(gensio *at, int err, const char *const *auxdata)
+{
+    // gensio has checked the chain against the trusted CAs (err says how it failed); the
+    // certificate must also be issued for the host the name gives, which gensio leaves to us.
+    if (err) {
+        const QString why = auxdata && auxdata[0] ? QString::fromUtf8(auxdata[0]) : gensioText(err);
+        switch (err) {
+        case GE_CERTEXPIRED:
+            certificateProblem = QStringLiteral("certyfikat serwera wygasł (%1)").arg(why);
+            break;
+        case GE_CERTREVOKED:
+            certificateProblem = QStringLiteral("certyfikat serwera unieważniono (%1)").arg(why);
+            break;
+        case GE_CERTNOTFOUND:
+            certificateProblem =
+                QStringLiteral("certyfikat serwera nie jest podpisany przez zaufany urząd "
+                               "certyfikacji (%1)")
+                    .arg(why);
+            break;
+        default:
+            certificateProblem = QStringLiteral("certyfikat serwera jest nieważny (%1)").arg(why);
+        }
+        return err;
+    }
+    QByteArray pem(16384, '\0');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        gensiods length = gensiods(pem.size());
+        if (gensio_control(at, GENSIO_CONTROL_DEPTH_FIRST, true, GENSIO_CONTROL_CERT, pem.data(),
+                           &length) != 0) {
+            certificateProblem = QStringLiteral("serwer nie przedstawił certyfikatu");
+            return GE_NOCERT;
+        }
+        const bool whole = length < gensiods(pem.size());
+        pem.resize(qsizetype(length) + (whole ? 0 : 1));
+        if (whole)
+            break;
+    }
+    certificateProblem = PeerCertificate::hostProblem(pem, host);
+    if (!certificateProblem.isEmpty())
+        return GE_CERTINVALID;
+    peerChecked = true;
+    return 0;
 }
 
 void NetworkConnection::opened()
@@ -233,9 +320,12 @@ void NetworkConnection::settingDone(const char *what, unsigned int wanted, int e
     settled(NetworkPort::Failure::None, QString());
 }
 
-int NetworkConnection::event(int event, int err, const unsigned char *buf, gensiods *buflen)
+int NetworkConnection::event(int event, int err, const unsigned char *buf, gensiods *buflen,
+                             const char *const *auxdata)
 {
     switch (event) {
+    case GENSIO_EVENT_POSTCERT_VERIFY:
+        return checkPeer(io, err, auxdata);
     case GENSIO_EVENT_READ:
         if (closing) {
             gensio_set_read_callback_enable(io, false);
@@ -274,7 +364,10 @@ int NetworkConnection::event(int event, int err, const unsigned char *buf, gensi
                 // the rest of the frame's bytes wait in the socket, read in one go when the
                 // frame ends (NetworkPort::endFrame), rather than a wake-up of this thread
                 // for every packet. Full reads (a flood, a backlog) go on at full speed.
-                frame = !wakePort && bytes.size() < kSmallRead;
+                // Not over TLS: gensio's ssl layer, its reading switched off and on again,
+                // at times sat for seconds on records it had already taken from the socket
+                // (tst_tlslink: 19 KB late by 6 to 9 s in half the runs).
+                frame = !wakePort && bytes.size() < kSmallRead && !tls;
             }
             if (wake)
                 toPort([keep = self](NetworkPort *p) { p->take(keep); });
@@ -449,8 +542,15 @@ void NetworkPort::startOpen(const NetworkAddress &address, int timeoutMs)
     connection->port = this;
     connection->self = connection;
     m_connection = connection;
-    const QString stack = address.gensioString();
     const bool rfc2217 = address.kind == NetworkAddress::Kind::Rfc2217;
+    connection->tls = address.tls;
+    connection->host = address.host;
+    // gensio's ssl layer trusts no CA of its own: it is given the system's, in the stack.
+    // Not through GENSIO_CONTROL_CERT_AUTH: in gensio 2.6 the verdict of a store set that way
+    // is lost, and a certificate of any CA passes.
+    if (address.tls)
+        connection->trustedCa = PeerCertificate::trustedLocation();
+    const QString stack = address.gensioString(connection->trustedCa);
     loop->post([connection, stack, rfc2217] { connection->start(stack, rfc2217); });
     if (!m_openTimer) {
         m_openTimer = new QTimer(this);

@@ -43,6 +43,8 @@ public:
         Refused,         // nothing listens at the port
         TimedOut,        // no connection, or no answer to the settings, within the time-out
         SettingsRefused, // the server did not take the serial settings
+        Certificate,     // TLS: the server's certificate does not verify or name the host
+        NotTls,          // TLS: what the server answered was not TLS
         Other            // detail() says what gensio said
     };
 

@@ -211,13 +211,26 @@ QString networkExplanation(const NetworkAddress &address, NetworkPort::Failure f
     case NetworkPort::Failure::TimedOut:
         return QStringLiteral("Brak odpowiedzi od %1, port %2, w ciągu %3 s: sprawdź, czy bramka "
                               "jest włączona i osiągalna w sieci, a dla rfc2217:// także czy "
-                              "ser2net udostępnia ten port jako telnet(rfc2217).")
+                              "ser2net udostępnia ten port jako telnet(rfc2217).%4")
             .arg(address.host, port)
-            .arg(timeoutMs / 1000.0);
+            .arg(timeoutMs / 1000.0)
+            .arg(address.tls ? QStringLiteral(" Dla nazwy z „+ssl” ser2net musi mieć dla tego "
+                                              "portu warstwę ssl.")
+                             : QString());
     case NetworkPort::Failure::SettingsRefused:
         return QStringLiteral("Serwer %1, port %2, nie przyjął ustawień portu szeregowego (115200 "
                               "bodów, 8 bitów danych, bez parzystości, 1 bit stopu, bez kontroli "
                               "przepływu): %3. Sprawdź konfigurację ser2net.")
+            .arg(address.host, port, detail);
+    case NetworkPort::Failure::Certificate:
+        return QStringLiteral("Połączenie TLS z %1, port %2, odrzucone: %3. Sprawdź, czy "
+                              "certyfikat bramki podpisał urząd certyfikacji zaufany w tym "
+                              "komputerze i czy jest wystawiony dla nazwy albo adresu z nazwy "
+                              "portu.")
+            .arg(address.host, port, detail);
+    case NetworkPort::Failure::NotTls:
+        return QStringLiteral("Serwer %1, port %2, nie odpowiedział po TLS (%3): czy ser2net ma "
+                              "dla tego portu warstwę ssl? Bez niej wpisz nazwę bez „+ssl”.")
             .arg(address.host, port, detail);
     case NetworkPort::Failure::None:
     case NetworkPort::Failure::Other:
@@ -229,8 +242,9 @@ QString networkExplanation(const NetworkAddress &address, NetworkPort::Failure f
 QString malformedAddress(const QString &portName)
 {
     return QStringLiteral("„%1” nie jest poprawnym adresem portu w sieci. Wpisz "
-                          "rfc2217://KOMPUTER:PORT albo tcp://KOMPUTER:PORT (adres IPv6 w "
-                          "nawiasach kwadratowych, np. tcp://[::1]:4001).")
+                          "rfc2217://KOMPUTER:PORT albo tcp://KOMPUTER:PORT, przez TLS "
+                          "rfc2217+ssl://KOMPUTER:PORT albo tcp+ssl://KOMPUTER:PORT (adres IPv6 "
+                          "w nawiasach kwadratowych, np. tcp://[::1]:4001).")
         .arg(portName);
 }
 

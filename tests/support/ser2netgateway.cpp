@@ -98,15 +98,17 @@ bool Ser2NetGateway::launch(const QString &rawDevice, const QString &rfc2217Devi
     // off: by default ser2net holds the line's bytes back a little and sends the end of one
     // reply together with the start of the next, and the tool recognises a reply only when
     // it ends what was received (the gateway's configuration in the README says the same).
+    const QString ssl =
+        usesTls() ? QStringLiteral("ssl(key=%1,cert=%2),").arg(m_key, m_cert) : QString();
     file.write(QStringLiteral("connection: &raw\n"
-                              "  accepter: tcp,127.0.0.1,%1\n"
-                              "  connector: serialdev,%2,115200n81,local\n"
+                              "  accepter: %5tcp,127.0.0.1,%1\n"
+                              "  connector: serialdev,%2,%6,local\n"
                               "  options:\n"
                               "    kickolduser: true\n"
                               "    chardelay: false\n"
                               "connection: &rfc2217\n"
-                              "  accepter: telnet(rfc2217),tcp,127.0.0.1,%3\n"
-                              "  connector: serialdev,%4,115200n81,local\n"
+                              "  accepter: telnet(rfc2217),%5tcp,127.0.0.1,%3\n"
+                              "  connector: serialdev,%4,%6,local\n"
                               "  options:\n"
                               "    kickolduser: true\n"
                               "    chardelay: false\n")
@@ -114,6 +116,8 @@ bool Ser2NetGateway::launch(const QString &rawDevice, const QString &rfc2217Devi
                    .arg(rawDevice)
                    .arg(m_rfc2217Port)
                    .arg(rfc2217Device)
+                   .arg(ssl)
+                   .arg(m_lineSettings)
                    .toUtf8());
     file.close();
     // -n -d: in the foreground, its log on its output; -u: no UUCP lock files, which a normal

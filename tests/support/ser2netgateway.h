@@ -17,6 +17,17 @@ public:
     Ser2NetGateway() = default;
     ~Ser2NetGateway();
 
+    // Both connections over TLS: ser2net's ssl layer with this key and certificate (PEM files),
+    // raw as ssl(...),tcp and RFC 2217 as telnet(rfc2217),ssl(...),tcp. Called before start().
+    void useTls(const QString &keyFile, const QString &certFile)
+    {
+        m_key = keyFile;
+        m_cert = certFile;
+    }
+    bool usesTls() const { return !m_cert.isEmpty(); }
+    // The line settings ser2net starts each connection with ("115200n81" unless told).
+    void setLineSettings(const QString &settings) { m_lineSettings = settings; }
+
     // Starts ser2net and waits until both connections accept; false with the reason in error.
     bool start(const QString &rawDevice, const QString &rfc2217Device, QString *error);
     // Starts ser2net again after kill(), at the same two ports, in front of these devices:
@@ -27,20 +38,30 @@ public:
     bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
     qint64 processId() const { return isRunning() ? m_process.processId() : 0; }
 
-    QString rawName() const { return QStringLiteral("tcp://127.0.0.1:%1").arg(m_rawPort); }
+    // The port names that reach the connections, with "+ssl" when the gateway uses TLS.
+    QString rawName() const
+    {
+        return QStringLiteral("tcp%1://127.0.0.1:%2").arg(tlsMark()).arg(m_rawPort);
+    }
     QString rfc2217Name() const
     {
-        return QStringLiteral("rfc2217://127.0.0.1:%1").arg(m_rfc2217Port);
+        return QStringLiteral("rfc2217%1://127.0.0.1:%2").arg(tlsMark()).arg(m_rfc2217Port);
     }
+    quint16 rawPort() const { return m_rawPort; }
+    quint16 rfc2217Port() const { return m_rfc2217Port; }
     // A port of 127.0.0.1 at which nothing listens.
     static quint16 closedPort();
 
 private:
     static bool listens(quint16 port);
+    QString tlsMark() const { return usesTls() ? QStringLiteral("+ssl") : QString(); }
     bool launch(const QString &rawDevice, const QString &rfc2217Device, QString *error);
 
     QTemporaryDir m_dir;
     QProcess m_process;
     quint16 m_rawPort = 0;
     quint16 m_rfc2217Port = 0;
+    QString m_key;
+    QString m_cert;
+    QString m_lineSettings = QStringLiteral("115200n81");
 };

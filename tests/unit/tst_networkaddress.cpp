@@ -49,6 +49,13 @@ void TestNetworkAddress::parse_data()
     QTest::newRow("highest port") << "tcp://host:65535" << false << "host" << 65535
                                   << "tcp://host:65535"
                                   << "tcp,host,65535";
+    // TLS: an ssl layer below telnet, and nothing from the name in its options.
+    QTest::newRow("rfc2217 over TLS") << "rfc2217+ssl://bramka-3:4001" << true << "bramka-3" << 4001
+                                      << "rfc2217+ssl://bramka-3:4001"
+                                      << "telnet(rfc2217),ssl,tcp,bramka-3,4001";
+    QTest::newRow("raw over TLS, IPv6, capitals")
+        << "TCP+SSL://[fd00::5]:4002/" << false << "fd00::5" << 4002 << "tcp+ssl://[fd00::5]:4002"
+        << "ssl,tcp,ipv6,fd00::5,4002";
 }
 
 void TestNetworkAddress::parse()
@@ -85,6 +92,10 @@ void TestNetworkAddress::malformedStaysNetwork_data()
     QTest::newRow("unclosed bracket") << "tcp://[::1:4001";
     QTest::newRow("path after port") << "tcp://bramka:4001/ttyS0";
     QTest::newRow("user in the address") << "rfc2217://admin@bramka:4001";
+    QTest::newRow("TLS without a port") << "tcp+ssl://bramka";
+    // Words gensio would take as the ssl layer's own options.
+    QTest::newRow("TLS option smuggled in the host") << "rfc2217+ssl://bramka,CA=/tmp/x:4001";
+    QTest::newRow("TLS layer smuggled in the host") << "tcp+ssl://ssl(CA=/tmp/),bramka:4001";
     // gensio would take these for its own words and open something else than typed.
     QTest::newRow("gensio layer after the port") << "tcp://127.0.0.1:5000,ssl";
     QTest::newRow("gensio field in the host") << "tcp://127.0.0.1,5000:4001";
@@ -92,6 +103,7 @@ void TestNetworkAddress::malformedStaysNetwork_data()
     QTest::newRow("host gensio reads as ipv4") << "tcp://ipv4:4001";
     QTest::newRow("host gensio reads as ipv6") << "rfc2217://IPv6:4001";
     QTest::newRow("host gensio reads as ipv6n4") << "tcp://ipv6n4:4001";
+    QTest::newRow("host gensio reads as ipv4, over TLS") << "tcp+ssl://ipv4:4001";
     QTest::newRow("comma in an IPv6 host") << "tcp://[::1,ssl]:4001";
     QTest::newRow("space inside") << "tcp://bramka 3:4001";
     QTest::newRow("scheme only") << "tcp://";

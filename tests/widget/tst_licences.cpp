@@ -81,7 +81,8 @@ void TestLicences::aboutWindowKeepsItsNineLinesThenNamesEachLibrary()
         "Licencja: GNU GPL", "", "Biblioteki " + qt, "Licencja: GNU LGPL",
         // Then every other library linked, in the same form.
         "", "Qt Charts", "Author: The Qt Company Ltd.", "Licencja: GNU GPL v3", "", "libgensio",
-        "Author: Corey Minyard", "Licencja: GNU LGPL v2.1"};
+        "Author: Corey Minyard", "Licencja: GNU LGPL v2.1", "", "OpenSSL",
+        "Author: The OpenSSL Project Authors", "Licencja: Apache License 2.0"};
     QCOMPARE(shown, expected);
     QCOMPARE(shown, licenceLines());
 }
