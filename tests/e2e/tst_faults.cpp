@@ -76,16 +76,19 @@ void TestFaults::pagesFillFromReplies()
     sim.setSetting(Field::GPRSAPN, R"("iot.pl","jan","tajne")");
     sim.setOutput(3, true);
 
+    // A dump sent a byte at a time takes seconds to arrive on a loaded machine: the wait is a
+    // ceiling, not a measure.
+    constexpr int ReplyWaitMs = 30000;
     m_desk->showPage(Desk::ControlPanel);
-    QTRY_COMPARE(m_desk->find<QLineEdit>("EdTime1")->text(), "17");
-    QTRY_COMPARE(m_desk->cell(5, 9), "1"); // OUT3
+    QTRY_COMPARE_WITH_TIMEOUT(m_desk->find<QLineEdit>("EdTime1")->text(), "17", ReplyWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_desk->cell(5, 9), "1", ReplyWaitMs); // OUT3
     QVERIFY(m_desk->find<QCheckBox>("CheckOUTItem3")->isChecked());
     QCOMPARE(m_desk->cell(1, 1), QString::fromLatin1(sim.readingItems().at(0)));
     QCOMPARE(m_desk->cell(3, 4), QString::fromLatin1(sim.readingItems().at(15))); // DS4
     QCOMPARE(m_desk->find<QLineEdit>("EdPWD")->text(), "tajne");
 
     m_desk->showPage(Desk::Numbers);
-    QTRY_COMPARE(numberEntries().size(), SimController::numberSlots);
+    QTRY_COMPARE_WITH_TIMEOUT(numberEntries().size(), SimController::numberSlots, ReplyWaitMs);
     QCOMPARE(numberEntries().at(1), "+48600300400");
     QCOMPARE(numberEntries().at(2), " ");
 }
