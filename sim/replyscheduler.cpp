@@ -127,6 +127,15 @@ void ReplyScheduler::replyGapElapsed()
         m_gapTimer.start(10);
         return;
     }
+    // The next answer waits until the tool has read a framed reply: the tool knows a reply
+    // only by how its console ends, so one that shared a read with the next answer would be
+    // lost to it, and on a loaded machine a gap of a few milliseconds is no gap.
+    if (m_lastWasFramed && m_line.pendingBytes() + m_line.unreadBytes() > 0 &&
+        m_framedWaits++ < 1000) {
+        m_gapTimer.start(5);
+        return;
+    }
+    m_framedWaits = 0;
     m_answering = false;
     if (dropDue())
         drop();

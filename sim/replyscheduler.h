@@ -82,6 +82,7 @@ private:
     bool m_lastWasFramed = false; // the last thing sent was a framed reply
     int m_commandCount = 0;
     int m_dropWaits = 0;
+    int m_framedWaits = 0; // gap ticks spent waiting for the tool to read a framed reply
     QTimer m_pieceTimer;
     QTimer m_gapTimer;
 };

@@ -142,9 +142,9 @@ QList<qsizetype> replyEnds(QByteArrayView chunk)
     QList<qsizetype> ends;
     for (const Frame &frame : {SettingsDumpFrame, InputReadingFrame, NumberListFrame}) {
         const char marker = frame.endMarker;
-        const QByteArray run(4, marker);
+        const char run[4] = {marker, marker, marker, marker};
         qsizetype at = 0;
-        while ((at = chunk.indexOf(run, at)) >= 0) {
+        while ((at = chunk.indexOf(QByteArrayView(run, 4), at)) >= 0) {
             // The end of the run of markers: the last four of them close the payload.
             qsizetype runEnd = at + 4;
             while (runEnd < chunk.size() && chunk[runEnd] == marker)
