@@ -6,6 +6,7 @@
 // X holds the person's clicks back and hands them over once the wait is over.
 
 #include "formmap.h"
+#include "ser2netgateway.h"
 #include "xdesk.h"
 #include "xserver.h"
 
@@ -47,15 +48,7 @@ class SlowGateway : public QObject
 public:
     explicit SlowGateway(int pauseMs) : m_pauseMs(pauseMs)
     {
-        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
-        ::listen(m_listener, 4);
-        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length);
-        m_port = ntohs(address.sin_port);
+        m_listener = Ser2NetGateway::listenOnLoopback(4, &m_port);
         m_accepting = new QSocketNotifier(m_listener, QSocketNotifier::Read, this);
         connect(m_accepting, &QSocketNotifier::activated, this, [this] { accept(); });
     }

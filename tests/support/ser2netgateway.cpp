@@ -48,6 +48,22 @@ quint16 Ser2NetGateway::closedPort()
     return port;
 }
 
+int Ser2NetGateway::listenOnLoopback(int backlog, quint16 *port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = loopback(0);
+    socklen_t length = sizeof address;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+        ::listen(fd, backlog) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    *port = ntohs(address.sin_port);
+    return fd;
+}
+
 bool Ser2NetGateway::listens(quint16 port)
 {
     // Asked of the kernel rather than by connecting: a probe connection would open the line

@@ -51,6 +51,9 @@ public:
     quint16 rfc2217Port() const { return m_rfc2217Port; }
     // A port of 127.0.0.1 at which nothing listens.
     static quint16 closedPort();
+    // A socket listening on a port of 127.0.0.1 the kernel picks, for the tests' own small
+    // servers; the port in *port. -1 when it cannot be had.
+    static int listenOnLoopback(int backlog, quint16 *port);
 
 private:
     static bool listens(quint16 port);

@@ -3,6 +3,7 @@
 
 #include "link/seriallink.h"
 #include "pseudoterminal.h"
+#include "ser2netgateway.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -24,15 +25,7 @@ class SilentListener
 public:
     SilentListener()
     {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
-        ::listen(m_fd, 4);
-        ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length);
-        m_port = ntohs(address.sin_port);
+        m_fd = Ser2NetGateway::listenOnLoopback(4, &m_port);
     }
     ~SilentListener() { ::close(m_fd); }
     QString rfc2217Name() const { return QStringLiteral("rfc2217://127.0.0.1:%1").arg(m_port); }
@@ -60,15 +53,7 @@ public:
         : m_pieces(std::move(pieces)), m_closeAfter(closeAfter),
           m_closeAfterSettings(closeAfterSettings)
     {
-        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
-        ::listen(m_listener, 1);
-        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length);
-        m_port = ntohs(address.sin_port);
+        m_listener = Ser2NetGateway::listenOnLoopback(1, &m_port);
         m_accepting = new QSocketNotifier(m_listener, QSocketNotifier::Read, this);
         connect(m_accepting, &QSocketNotifier::activated, this, [this] {
             m_accepting->setEnabled(false);

@@ -178,15 +178,10 @@ void TestNetworkLink::silentServerTimesOut()
 {
     // A server that takes the connection (the kernel's backlog does) and never answers the
     // serial settings.
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    QVERIFY(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0);
-    QVERIFY(::listen(fd, 4) == 0);
-    QVERIFY(::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0);
-    const QString name = QStringLiteral("rfc2217://127.0.0.1:%1").arg(ntohs(address.sin_port));
+    quint16 port = 0;
+    const int fd = Ser2NetGateway::listenOnLoopback(4, &port);
+    QVERIFY(fd >= 0);
+    const QString name = QStringLiteral("rfc2217://127.0.0.1:%1").arg(port);
 
     SerialLink link;
     link.setNetworkTimeout(800);
@@ -336,15 +331,7 @@ public:
 
     explicit FakeTelnetServer(Answer answer) : m_answer(answer)
     {
-        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
-        ::listen(m_listener, 1);
-        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length);
-        m_port = ntohs(address.sin_port);
+        m_listener = Ser2NetGateway::listenOnLoopback(1, &m_port);
         m_accepting = new QSocketNotifier(m_listener, QSocketNotifier::Read, this);
         connect(m_accepting, &QSocketNotifier::activated, this, [this] {
             m_accepting->setEnabled(false);
