@@ -5,6 +5,7 @@
 // agree the serial settings, driven by real X input: while the window waits for the gateway,
 // X holds the person's clicks back and hands them over once the wait is over.
 
+#include "fakegateway.h"
 #include "formmap.h"
 #include "ser2netgateway.h"
 #include "xdesk.h"
@@ -13,28 +14,19 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
-#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
-#include <arpa/inet.h>
 #include <csignal>
-#include <netinet/in.h>
 #include <sys/prctl.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
 constexpr int WaitMs = 10000;
-constexpr char IAC = char(255), SB = char(250), SE = char(240), DO = char(253), COM_PORT = char(44);
-
-QByteArray bytesOf(std::initializer_list<char> list)
-{
-    return QByteArray(list.begin(), qsizetype(list.size()));
-}
+using namespace Telnet;
 
 void endWithTheTest()
 {
@@ -46,55 +38,32 @@ void endWithTheTest()
 class SlowGateway : public QObject
 {
 public:
-    explicit SlowGateway(int pauseMs) : m_pauseMs(pauseMs)
+    explicit SlowGateway(int pauseMs) : m_gateway(100)
     {
-        m_listener = Ser2NetGateway::listenOnLoopback(4, &m_port);
-        m_accepting = new QSocketNotifier(m_listener, QSocketNotifier::Read, this);
-        connect(m_accepting, &QSocketNotifier::activated, this, [this] { accept(); });
+        m_gateway.connected = [this, pauseMs](int client) {
+            QTimer::singleShot(pauseMs, this, [this, client] {
+                m_gateway.send(client, bytes({IAC, DO, COM_PORT}));
+            });
+        };
+        m_gateway.received = [this](int client, const QByteArray &bytes) {
+            QByteArray &in = m_in[client];
+            in += bytes;
+            answer(client, in);
+        };
     }
-    ~SlowGateway() override
-    {
-        for (const int fd : std::as_const(m_clients))
-            ::close(fd);
-        ::close(m_listener);
-    }
-    QString name() const { return QStringLiteral("rfc2217://127.0.0.1:%1").arg(m_port); }
-    int connections() const { return int(m_clients.size()); }
-    bool anyClosed() const { return m_closed; }
+    QString name() const { return m_gateway.rfc2217Name(); }
+    int connections() const { return m_gateway.connections(); }
+    bool anyClosed() const { return m_gateway.anyClosed(); }
     int agreed() const { return m_agreed; }
 
 private:
-    void accept()
-    {
-        const int fd = ::accept(m_listener, nullptr, nullptr);
-        if (fd < 0)
-            return;
-        m_clients.append(fd);
-        auto *reading = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-        auto in = std::make_shared<QByteArray>();
-        connect(reading, &QSocketNotifier::activated, this, [this, fd, reading, in] {
-            char buffer[4096];
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n <= 0) {
-                reading->setEnabled(false);
-                m_closed = true;
-                return;
-            }
-            *in += QByteArray(buffer, n);
-            answer(fd, *in);
-        });
-        QTimer::singleShot(m_pauseMs, this, [fd] {
-            const char ask[] = {IAC, DO, COM_PORT};
-            (void)!::write(fd, ask, sizeof ask);
-        });
-    }
-    void answer(int fd, QByteArray &in)
+    void answer(int client, QByteArray &in)
     {
         for (;;) {
-            const qsizetype at = in.indexOf(bytesOf({IAC, SB}));
+            const qsizetype at = in.indexOf(bytes({IAC, SB}));
             if (at < 0)
                 return;
-            const qsizetype end = in.indexOf(bytesOf({IAC, SE}), at);
+            const qsizetype end = in.indexOf(bytes({IAC, SE}), at);
             if (end < 0)
                 return;
             QByteArray option = in.mid(at + 2, end - at - 2);
@@ -104,17 +73,12 @@ private:
             if (option.at(1) >= 1 && option.at(1) <= 5)
                 ++m_agreed;
             option[1] = char(option.at(1) + 100);
-            const QByteArray reply = bytesOf({IAC, SB}) + option + bytesOf({IAC, SE});
-            (void)!::write(fd, reply.constData(), size_t(reply.size()));
+            m_gateway.send(client, subnegotiation(option));
         }
     }
 
-    int m_pauseMs;
-    int m_listener = -1;
-    quint16 m_port = 0;
-    QSocketNotifier *m_accepting = nullptr;
-    QList<int> m_clients;
-    bool m_closed = false;
+    FakeGateway m_gateway;
+    QHash<int, QByteArray> m_in;
     int m_agreed = 0;
 };
 

@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 QuellnodeTools developers <quellnode-tools@example.org>
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "fakegateway.h"
 #include "link/seriallink.h"
 #include "pseudoterminal.h"
 #include "ser2netgateway.h"
@@ -8,12 +9,9 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QSocketNotifier>
 #include <QTest>
+#include <QTimer>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -23,10 +21,7 @@ namespace {
 class SilentListener
 {
 public:
-    SilentListener()
-    {
-        m_fd = Ser2NetGateway::listenOnLoopback(4, &m_port);
-    }
+    SilentListener() { m_fd = Ser2NetGateway::listenOnLoopback(4, &m_port); }
     ~SilentListener() { ::close(m_fd); }
     QString rfc2217Name() const { return QStringLiteral("rfc2217://127.0.0.1:%1").arg(m_port); }
 
@@ -35,12 +30,7 @@ private:
     quint16 m_port = 0;
 };
 
-constexpr char IAC = char(255), SB = char(250), SE = char(240), DO = char(253), COM_PORT = char(44);
-
-QByteArray bytesOf(std::initializer_list<char> list)
-{
-    return QByteArray(list.begin(), qsizetype(list.size()));
-}
+using namespace Telnet;
 
 // An RFC 2217 server of the test's own making that agrees to every serial setting (as ser2net
 // does) and then sends what it is told, piece by piece with a pause between pieces: Telnet as
@@ -53,53 +43,30 @@ public:
         : m_pieces(std::move(pieces)), m_closeAfter(closeAfter),
           m_closeAfterSettings(closeAfterSettings)
     {
-        m_listener = Ser2NetGateway::listenOnLoopback(1, &m_port);
-        m_accepting = new QSocketNotifier(m_listener, QSocketNotifier::Read, this);
-        connect(m_accepting, &QSocketNotifier::activated, this, [this] {
-            m_accepting->setEnabled(false);
-            m_client = ::accept(m_listener, nullptr, nullptr);
-            m_reading = new QSocketNotifier(m_client, QSocketNotifier::Read, this);
-            connect(m_reading, &QSocketNotifier::activated, this, [this] {
-                char buffer[4096];
-                const ssize_t n = ::read(m_client, buffer, sizeof buffer);
-                if (n <= 0)
-                    m_reading->setEnabled(false);
-                else
-                    take(QByteArray(buffer, n));
-            });
-            send(bytesOf({IAC, DO, COM_PORT}));
+        m_gateway.connected = [this](int client) {
+            m_client = client;
+            m_gateway.send(client, bytes({IAC, DO, COM_PORT}));
             if (m_closeAfterSettings == 0)
                 hangUp();
-        });
+        };
+        m_gateway.received = [this](int, const QByteArray &bytes) { take(bytes); };
     }
-    ~HostileTelnetServer() override
-    {
-        delete m_reading;
-        delete m_accepting;
-        if (m_client >= 0)
-            ::close(m_client);
-        ::close(m_listener);
-    }
-    QString name() const { return QStringLiteral("rfc2217://127.0.0.1:%1").arg(m_port); }
-    QByteArray heard() const { return m_data; }
+    QString name() const { return m_gateway.rfc2217Name(); }
 
 private:
-    void take(const QByteArray &bytes)
+    void take(const QByteArray &more)
     {
-        m_in += bytes;
+        m_in += more;
         for (;;) {
             const qsizetype at = m_in.indexOf(IAC);
             if (at < 0) {
-                m_data += m_in;
                 m_in.clear();
                 return;
             }
-            m_data += m_in.left(at);
             m_in.remove(0, at);
             if (m_in.size() < 3)
                 return;
             if (m_in.at(1) == IAC) {
-                m_data += IAC;
                 m_in.remove(0, 2);
                 continue;
             }
@@ -107,7 +74,7 @@ private:
                 m_in.remove(0, 3);
                 continue;
             }
-            const qsizetype end = m_in.indexOf(bytesOf({IAC, SE}));
+            const qsizetype end = m_in.indexOf(bytes({IAC, SE}));
             if (end < 0)
                 return;
             QByteArray option = m_in.mid(2, end - 2);
@@ -116,7 +83,7 @@ private:
                 continue;
             const bool setting = option.at(1) >= 1 && option.at(1) <= 5;
             option[1] = char(option.at(1) + 100);
-            send(bytesOf({IAC, SB}) + option + bytesOf({IAC, SE}));
+            m_gateway.send(m_client, subnegotiation(option));
             if (setting && ++m_agreed == m_closeAfterSettings && m_agreed < 5)
                 return hangUp();
             if (setting && m_agreed == 5)
@@ -127,43 +94,29 @@ private:
     {
         if (m_client < 0)
             return;
-        delete m_reading;
-        m_reading = nullptr;
-        ::close(m_client);
+        m_gateway.hangUp(m_client);
         m_client = -1;
     }
     void sendNext()
     {
+        if (m_client < 0)
+            return;
         if (m_pieces.isEmpty()) {
             if (m_closeAfter)
                 hangUp();
             return;
         }
-        send(m_pieces.takeFirst());
+        m_gateway.send(m_client, m_pieces.takeFirst());
         QTimer::singleShot(100, this, [this] { sendNext(); });
     }
-    void send(const QByteArray &bytes)
-    {
-        for (qsizetype sent = 0; sent < bytes.size();) {
-            const ssize_t n =
-                ::write(m_client, bytes.constData() + sent, size_t(bytes.size() - sent));
-            if (n <= 0)
-                return;
-            sent += n;
-        }
-    }
 
+    FakeGateway m_gateway;
     QByteArrayList m_pieces;
     bool m_closeAfter = false;
     int m_closeAfterSettings = 5;
     int m_agreed = 0;
-    int m_listener = -1;
     int m_client = -1;
-    quint16 m_port = 0;
-    QSocketNotifier *m_accepting = nullptr;
-    QSocketNotifier *m_reading = nullptr;
     QByteArray m_in;
-    QByteArray m_data;
 };
 
 // The program ending while a network open is still under way, run in a process of its own:
@@ -275,20 +228,20 @@ void TestNetworkHostile::brokenTelnetFromTheGateway_data()
 {
     QTest::addColumn<QByteArrayList>("pieces");
     QTest::addColumn<QByteArray>("shown"); // what the line's bytes are, once the server closes
-    const QByteArray iac = bytesOf({IAC});
+    const QByteArray iac = bytes({IAC});
     QTest::newRow("escaped 0xFF cut between two reads")
         << QByteArrayList{"AB" + iac, iac + "CD\r\n"}
         << QByteArray("AB\xff"
                       "CD\r\n");
     QTest::newRow("subnegotiation of 200 kB")
-        << QByteArrayList{"before", bytesOf({IAC, SB, COM_PORT}) + QByteArray(200000, 'x') +
-                                        bytesOf({IAC, SE}) + "after"}
+        << QByteArrayList{"before", bytes({IAC, SB, COM_PORT}) + QByteArray(200000, 'x') +
+                                        bytes({IAC, SE}) + "after"}
         << QByteArray("beforeafter");
     QTest::newRow("subnegotiation never ended")
-        << QByteArrayList{"before", bytesOf({IAC, SB, char(99)}) + QByteArray(100000, 'y')}
+        << QByteArrayList{"before", bytes({IAC, SB, char(99)}) + QByteArray(100000, 'y')}
         << QByteArray("before");
     QTest::newRow("unknown command")
-        << QByteArrayList{"a" + bytesOf({IAC, char(1)}) + "b"} << QByteArray("ab");
+        << QByteArrayList{"a" + bytes({IAC, char(1)}) + "b"} << QByteArray("ab");
 }
 
 // Whatever the gateway sends, the window keeps working: the bytes of the line arrive, Telnet's

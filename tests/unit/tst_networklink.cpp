@@ -1,20 +1,17 @@
 // SPDX-FileCopyrightText: 2026 QuellnodeTools developers <quellnode-tools@example.org>
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "link/seriallink.h"
-#include "replies/replyscanner.h"
+#include "fakegateway.h"
 #include "floodgenerator.h"
 #include "link/networkport.h"
+#include "link/seriallink.h"
 #include "pseudoterminal.h"
+#include "replies/replyscanner.h"
 #include "ser2netgateway.h"
 
 #include <QSignalSpy>
-#include <QSocketNotifier>
 #include <QTest>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 // The link to a line behind the real ser2net: one raw TCP connection and one RFC 2217
@@ -209,8 +206,11 @@ void TestNetworkLink::repliesReadTogetherArriveApart()
             [&](const QByteArray &data) { atController += data; });
     QVERIFY(link.send("setread\r\ninpread\r\n"));
     QTRY_COMPARE(atController, QByteArray("setread\r\ninpread\r\n"));
-    const QByteArray dump = "*Quellnode\x1e" "1234####\r\n";
-    const QByteArray reading = "!1\x1e" "2\x1e" "3@@@@\r\n";
+    const QByteArray dump = "*Quellnode\x1e"
+                            "1234####\r\n";
+    const QByteArray reading = "!1\x1e"
+                               "2\x1e"
+                               "3@@@@\r\n";
     QVERIFY(lineOf("raw").write(dump + reading + "OK"));
     QTRY_COMPARE(chunks.join(), dump + reading + "OK");
     for (const QByteArray &chunk : std::as_const(chunks)) {
@@ -308,13 +308,7 @@ void TestNetworkLink::busyReaderHoldsTheServerBack()
 
 namespace {
 
-constexpr char IAC = char(255), SB = char(250), SE = char(240), WILL = char(251), WONT = char(252),
-               DO = char(253), DONT = char(254), COM_PORT = char(44);
-
-QByteArray bytesOf(std::initializer_list<char> list)
-{
-    return QByteArray(list.begin(), qsizetype(list.size()));
-}
+using namespace Telnet;
 
 // A Telnet server of the test's own making, for what ser2net never does: it offers options
 // the tool has no use for, and it answers the COM port settings as told (or refuses COM port
@@ -331,44 +325,24 @@ public:
 
     explicit FakeTelnetServer(Answer answer) : m_answer(answer)
     {
-        m_listener = Ser2NetGateway::listenOnLoopback(1, &m_port);
-        m_accepting = new QSocketNotifier(m_listener, QSocketNotifier::Read, this);
-        connect(m_accepting, &QSocketNotifier::activated, this, [this] {
-            m_accepting->setEnabled(false);
-            m_client = ::accept(m_listener, nullptr, nullptr);
-            m_reading = new QSocketNotifier(m_client, QSocketNotifier::Read, this);
-            connect(m_reading, &QSocketNotifier::activated, this, [this] {
-                char buffer[4096];
-                const ssize_t n = ::read(m_client, buffer, sizeof buffer);
-                if (n <= 0)
-                    m_reading->setEnabled(false);
-                else
-                    take(QByteArray(buffer, n));
-            });
+        m_gateway.connected = [this](int client) {
             QByteArray offer;
             // Terminal type, window size, and an option nobody knows.
-            offer += bytesOf({IAC, DO, char(24)});
-            offer += bytesOf({IAC, DO, char(31)});
-            offer += bytesOf({IAC, WILL, char(160)});
-            offer += bytesOf({IAC, m_answer == Answer::NoComPort ? DONT : DO, COM_PORT});
-            send(offer);
-        });
+            offer += bytes({IAC, DO, char(24)});
+            offer += bytes({IAC, DO, char(31)});
+            offer += bytes({IAC, WILL, char(160)});
+            offer += bytes({IAC, m_answer == Answer::NoComPort ? DONT : DO, COM_PORT});
+            m_gateway.send(client, offer);
+        };
+        m_gateway.received = [this](int client, const QByteArray &bytes) { take(client, bytes); };
     }
-    ~FakeTelnetServer() override
-    {
-        delete m_reading;
-        delete m_accepting;
-        if (m_client >= 0)
-            ::close(m_client);
-        ::close(m_listener);
-    }
-    QString name() const { return QStringLiteral("rfc2217://127.0.0.1:%1").arg(m_port); }
+    QString name() const { return m_gateway.rfc2217Name(); }
     const QStringList &heard() const { return m_heard; }
 
 private:
-    void take(const QByteArray &bytes)
+    void take(int client, const QByteArray &more)
     {
-        m_in += bytes;
+        m_in += more;
         for (;;) {
             const qsizetype at = m_in.indexOf(IAC);
             if (at < 0 || at + 2 >= m_in.size())
@@ -383,7 +357,7 @@ private:
                 m_in.remove(0, at + 3);
                 continue;
             }
-            const qsizetype end = m_in.indexOf(bytesOf({IAC, SE}), at);
+            const qsizetype end = m_in.indexOf(bytes({IAC, SE}), at);
             if (end < 0)
                 return;
             QByteArray option = m_in.mid(at + 2, end - at - 2);
@@ -394,21 +368,12 @@ private:
             option[1] = char(option.at(1) + 100);
             if (m_answer == Answer::OtherSpeed && option.at(1) == char(101) && option.size() == 6)
                 option.replace(2, 4, QByteArray("\x00\x00\x25\x80", 4)); // 9600
-            send(bytesOf({IAC, SB}) + option + bytesOf({IAC, SE}));
+            m_gateway.send(client, subnegotiation(option));
         }
     }
-    // A few bytes at a time: the socket's buffer always takes them.
-    void send(const QByteArray &bytes)
-    {
-        (void)!::write(m_client, bytes.constData(), bytes.size());
-    }
 
+    FakeGateway m_gateway;
     Answer m_answer;
-    int m_listener = -1;
-    int m_client = -1;
-    quint16 m_port = 0;
-    QSocketNotifier *m_accepting = nullptr;
-    QSocketNotifier *m_reading = nullptr;
     QByteArray m_in;
     QStringList m_heard;
 };
