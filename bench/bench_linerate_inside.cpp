@@ -22,6 +22,7 @@
 #include "support/childrun.h"
 #include "support/consoletext.h"
 #include "support/pacedline.h"
+#include "support/resources.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -53,29 +54,6 @@ namespace {
 constexpr double kLineRate = 115200.0 / 10;
 constexpr int kTickMs = 10;
 constexpr double kHourBytes = kLineRate * 3600;
-
-double processCpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
-
-// User and system time of another process, from /proc (clock ticks); -1 without one.
-double otherProcessCpuSeconds(qint64 pid)
-{
-    if (pid <= 0)
-        return -1;
-    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray stat = file.readAll();
-    // The fields after the command name, which is in parentheses and may hold blanks.
-    const QList<QByteArray> f = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-    if (f.size() < 13)
-        return -1;
-    return double(f[11].toLongLong() + f[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
-}
 
 // Counts the events the program dispatches and notes every paint of the console's viewport:
 // when it ended, and how much of the text it showed.
@@ -205,15 +183,15 @@ int runChild(LineRateApplication &app, const ChildOptions &options)
     // Open and silent: CPU a second, the X server's, events a second.
     const auto idle = [&] {
         const qint64 eventsBefore = app.events();
-        const double cpuBefore = processCpuSeconds();
-        const double xBefore = otherProcessCpuSeconds(options.xServerPid);
+        const double cpuBefore = Resources::cpuSeconds();
+        const double xBefore = Resources::processCpuSeconds(options.xServerPid);
         const qint64 start = PacedLine::monotonicNs();
         settle(int(options.idleSeconds * 1000));
         const double seconds = double(PacedLine::monotonicNs() - start) / 1e9;
         // The settle's own timer and quit are two of the events.
         return std::tuple{
-            (processCpuSeconds() - cpuBefore) / seconds,
-            xBefore < 0 ? -1 : (otherProcessCpuSeconds(options.xServerPid) - xBefore) / seconds,
+            (Resources::cpuSeconds() - cpuBefore) / seconds,
+            xBefore < 0 ? -1 : (Resources::processCpuSeconds(options.xServerPid) - xBefore) / seconds,
             double(app.events() - eventsBefore - 2) / seconds, seconds};
     };
     std::tie(f.idleCpu, f.idleXServerCpu, f.idleEvents, f.idleSeconds) = idle();
@@ -228,8 +206,8 @@ int runChild(LineRateApplication &app, const ChildOptions &options)
     const qint64 before = size();
     const qint64 target = before + qint64(kLineRate * options.seconds);
     app.setRecording(true);
-    const double cpuBefore = processCpuSeconds();
-    const double xBefore = otherProcessCpuSeconds(options.xServerPid);
+    const double cpuBefore = Resources::cpuSeconds();
+    const double xBefore = Resources::processCpuSeconds(options.xServerPid);
     const qint64 start = PacedLine::monotonicNs();
     line.pace(kLineRate, kTickMs, options.seconds);
     if (!runUntil(
@@ -244,9 +222,9 @@ int runChild(LineRateApplication &app, const ChildOptions &options)
     line.wait();
     app.setRecording(false);
     f.seconds = double(end - start) / 1e9;
-    f.cpu = (processCpuSeconds() - cpuBefore - double(line.cpuNs()) / 1e9) / f.seconds;
+    f.cpu = (Resources::cpuSeconds() - cpuBefore - double(line.cpuNs()) / 1e9) / f.seconds;
     f.xServerCpu =
-        xBefore < 0 ? -1 : (otherProcessCpuSeconds(options.xServerPid) - xBefore) / f.seconds;
+        xBefore < 0 ? -1 : (Resources::processCpuSeconds(options.xServerPid) - xBefore) / f.seconds;
     f.bytes = double(size() - before);
     f.chunks = double(chunks);
     const std::vector<LineRateApplication::Paint> &paints = app.paints();
@@ -423,11 +401,7 @@ int main(int argc, char **argv)
                 "%s s open and silent; %d cores, load average %s.\n",
                 kLineRate, kTickMs, qPrintable(parser.value(secondsOption)),
                 qPrintable(parser.value(idleOption)), QThread::idealThreadCount(),
-                qPrintable(QString::fromLatin1([] {
-                    QFile f(QStringLiteral("/proc/loadavg"));
-                    return f.open(QIODevice::ReadOnly) ? f.readAll().split(' ').value(0)
-                                                       : QByteArray("?");
-                }())));
+                qPrintable(Resources::loadAverage()));
     std::printf("CPU: the program's process per second of traffic (the writing thread left "
                 "out); X: the X server's; area: the share of the viewport a paint covers; "
                 "delay: a write on the line to the paint showing its last byte; lost: writes "

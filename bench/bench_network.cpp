@@ -22,6 +22,7 @@
 #include "ser2netgateway.h"
 #include "support/consoletext.h"
 #include "support/pacedline.h"
+#include "support/resources.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -43,21 +44,6 @@ namespace {
 
 constexpr double kLineRate = 115200.0 / 10;
 constexpr int kTickMs = 10;
-
-// User and system time of a process, all its threads, from /proc; -1 without one.
-double processCpuSeconds(qint64 pid)
-{
-    if (pid <= 0)
-        return -1;
-    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray stat = file.readAll();
-    const QList<QByteArray> f = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-    if (f.size() < 13)
-        return -1;
-    return double(f[11].toLongLong() + f[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
-}
 
 // The tool: the window with the port typed and opened; "OPEN" once it is, then for a flood
 // "RESULT <seconds>" once `expect` bytes are in the console.
@@ -163,15 +149,15 @@ public:
         // Let the open settle before measuring.
         QThread::msleep(500);
         const qint64 gateway = m_gateway.processId();
-        const double tool0 = processCpuSeconds(m_tool.processId());
-        const double gateway0 = processCpuSeconds(gateway);
+        const double tool0 = Resources::processCpuSeconds(m_tool.processId());
+        const double gateway0 = Resources::processCpuSeconds(gateway);
         QElapsedTimer wall;
         wall.start();
         m_line.pace(kLineRate, kTickMs, seconds);
         m_line.wait();
         const double elapsed = double(wall.nsecsElapsed()) / 1e9;
-        const double tool1 = processCpuSeconds(m_tool.processId());
-        const double gateway1 = processCpuSeconds(gateway);
+        const double tool1 = Resources::processCpuSeconds(m_tool.processId());
+        const double gateway1 = Resources::processCpuSeconds(gateway);
         m_tool.kill();
         m_tool.waitForFinished(5000);
         return {(tool1 - tool0) / elapsed, gateway > 0 ? (gateway1 - gateway0) / elapsed : -1.0};

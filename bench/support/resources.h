@@ -24,6 +24,14 @@ QString loadAverage();
 // User and system time of the process (RUSAGE_SELF) or the calling thread (RUSAGE_THREAD).
 double cpuSeconds(int who = RUSAGE_SELF);
 
+// User and system time of another process, all its threads, from /proc; -1 when there is
+// no such process (any more).
+double processCpuSeconds(qint64 pid);
+
+// A child of this process running the program of that name (as /proc/PID/stat gives it, at
+// most 15 characters), 0 when there is none: an X server the benchmark started.
+qint64 childPid(const char *name);
+
 // CPU time of the calling thread: unlike the wall clock it does not count the time the
 // scheduler gives to other programs on a busy machine.
 qint64 threadCpuNs();
