@@ -801,7 +801,10 @@ void printTable(const std::vector<CellFigures> &cells, int toolCount)
         if (isWaitCase(QString::fromLatin1(kase))) {
             row << QStringLiteral("–") << QStringLiteral("–");
         } else {
-            row << span([&](int t) { return QString::number(worst[t] * 100, 'f', 1); });
+            row << span([&](int t) {
+                return xRange.count(t) ? QString::number(worst[t] * 100, 'f', 1)
+                                       : QStringLiteral("-");
+            });
             row << span([&](int t) {
                 const auto found = xRange.find(t);
                 if (found == xRange.end())
@@ -878,7 +881,9 @@ bool parseSettings(const QCoreApplication &app, BenchSettings *settings)
     settings->cases = parser.value(casesOption).split(u',', Qt::SkipEmptyParts);
     settings->shapes = parser.value(shapesOption).split(u',', Qt::SkipEmptyParts);
     settings->shots = parser.value(shotsOption);
-    settings->tools = parser.value(toolsOption).split(u',', Qt::SkipEmptyParts);
+    // The program runs in a folder of its own: a relative path would not find it there.
+    for (const QString &tool : parser.value(toolsOption).split(u',', Qt::SkipEmptyParts))
+        settings->tools << QFileInfo(tool).absoluteFilePath();
     for (const QString &s : settings->shapes)
         if (!findShape(s)) {
             std::fprintf(stderr, "unknown shape %s\n", qPrintable(s));
