@@ -319,7 +319,12 @@ bool SerialLink::watchForAnswer(const QByteArray &chunk)
 void SerialLink::paceAfter(qint64 delivered)
 {
     const qint64 now = m_clock->nowMs();
-    if (m_lastDeliveryMs < 0 || now - m_lastDeliveryMs >= m_pacing.talkGapMs)
+    // A big chunk says the bytes come faster than a talking controller's: a flood, whose next
+    // read may well be small because it is read the moment it comes. Pausing then would hold
+    // the flood to a kernel buffer a frame, so the talk counts as steady again only after a
+    // while of small chunks.
+    if (m_lastDeliveryMs < 0 || now - m_lastDeliveryMs >= m_pacing.talkGapMs ||
+        delivered >= m_pacing.smallChunk)
         m_talkStartMs = now;
     m_lastDeliveryMs = now;
     const bool steady = now - m_talkStartMs >= m_pacing.steadyAfterMs;

@@ -52,7 +52,8 @@
 // until the answer's end has arrived at the end of a chunk (a line end; for a request of a
 // settings dump, an input reading or the number list, that reply's frame; or the login
 // prompt), or answerWaitMs has passed. A big chunk (a flood, or bytes that piled up while a
-// dialog was open) never starts a pause. The pacing goes by a PaceClock, which a test can
+// dialog was open) never starts a pause, and after one the talk is steady again only once the
+// chunks have been small for steadyAfterMs: a flood's next read may be small. The pacing goes by a PaceClock, which a test can
 // replace with one it moves on by hand.
 class SerialLink : public QObject
 {

@@ -346,6 +346,47 @@ private slots:
         QCOMPARE(line.link.isReadingPaused(), paused);
     }
 
+    // A flood is read in pieces of any size: a small piece after a big one must not pause the
+    // reading, or the flood would go at one kernel buffer a frame. Frames come back once the
+    // chunks have been small for a while.
+    void smallReadInAFloodDoesNotPause()
+    {
+        SerialLink::Pacing pacing = PacedLine::paced();
+        pacing.steadyAfterMs = 100;
+        pacing.smallChunk = 8;
+        PacedLine line(pacing);
+        QVERIFY(line.open());
+        const auto deliver = [&line](const QByteArray &bytes) {
+            const QByteArray expected = line.all() + bytes;
+            line.pty.write(bytes);
+            return QTest::qWaitFor([&] { return line.all() == expected; });
+        };
+        // Steady talk: paused.
+        QVERIFY(deliver("a"));
+        line.clock.advance(50);
+        QVERIFY(deliver("b"));
+        line.clock.advance(50);
+        QVERIFY(deliver("c"));
+        QVERIFY(line.link.isReadingPaused());
+
+        // The flood's big piece comes with the frame's end; its next piece is small.
+        line.pty.write("12345678");
+        QTRY_COMPARE(line.pty.unreadBytes(), 8);
+        line.clock.advance(30);
+        QCOMPARE(line.all(), QByteArray("abc12345678"));
+        QVERIFY(!line.link.isReadingPaused());
+        QVERIFY(deliver("d"));
+        QVERIFY(!line.link.isReadingPaused());
+
+        // Small chunks for a while: talk again, read in frames.
+        line.clock.advance(50);
+        QVERIFY(deliver("e"));
+        QVERIFY(!line.link.isReadingPaused());
+        line.clock.advance(50);
+        QVERIFY(deliver("f"));
+        QVERIFY(line.link.isReadingPaused());
+    }
+
     // Closing the port during a pause still delivers what already waited in the kernel.
     void closeDuringPauseKeepsWaitingBytes()
     {
