@@ -248,6 +248,7 @@ void SerialLink::deliver()
         return; // the running delivery picks these bytes up when its handler returns
     m_delivering = true;
     qint64 largest = 0;
+    qint64 largestUnasked = 0; // of the chunks that came while no answer was awaited
     for (;;) {
         QByteArray chunk;
         if (!m_held.isEmpty())
@@ -278,6 +279,8 @@ void SerialLink::deliver()
             m_held = pieces + m_held;
             continue;
         }
+        if (m_sentMs < 0)
+            largestUnasked = std::max<qint64>(largestUnasked, chunk.size());
         const bool answered = watchForAnswer(chunk);
         emit received(chunk);
         if (answered)
@@ -293,7 +296,7 @@ void SerialLink::deliver()
     }
     m_delivering = false;
     if (largest > 0)
-        paceAfter(largest);
+        paceAfter(largest, largestUnasked);
 }
 
 bool SerialLink::watchForAnswer(const QByteArray &chunk)
@@ -316,15 +319,15 @@ bool SerialLink::watchForAnswer(const QByteArray &chunk)
     return answered;
 }
 
-void SerialLink::paceAfter(qint64 delivered)
+void SerialLink::paceAfter(qint64 delivered, qint64 unasked)
 {
     const qint64 now = m_clock->nowMs();
-    // A big chunk says the bytes come faster than a talking controller's: a flood, whose next
-    // read may well be small because it is read the moment it comes. Pausing then would hold
-    // the flood to a kernel buffer a frame, so the talk counts as steady again only after a
-    // while of small chunks.
+    // A big chunk nobody asked for says the bytes come faster than a talking controller's: a
+    // flood, whose next read may well be small because it is read the moment it comes. Pausing
+    // then would hold the flood to a kernel buffer a frame, so the talk counts as steady again
+    // only after a while of small chunks. A big answer (a settings dump) is no flood.
     if (m_lastDeliveryMs < 0 || now - m_lastDeliveryMs >= m_pacing.talkGapMs ||
-        delivered >= m_pacing.smallChunk)
+        unasked >= m_pacing.smallChunk)
         m_talkStartMs = now;
     m_lastDeliveryMs = now;
     const bool steady = now - m_talkStartMs >= m_pacing.steadyAfterMs;

@@ -52,8 +52,9 @@
 // until the answer's end has arrived at the end of a chunk (a line end; for a request of a
 // settings dump, an input reading or the number list, that reply's frame; or the login
 // prompt), or answerWaitMs has passed. A big chunk (a flood, or bytes that piled up while a
-// dialog was open) never starts a pause, and after one the talk is steady again only once the
-// chunks have been small for steadyAfterMs: a flood's next read may be small. The pacing goes by a PaceClock, which a test can
+// dialog was open) never starts a pause, and after one that was no answer the talk is steady
+// again only once the chunks have been small for steadyAfterMs: a flood's next read may be
+// small. The pacing goes by a PaceClock, which a test can
 // replace with one it moves on by hand.
 class SerialLink : public QObject
 {
@@ -137,7 +138,9 @@ private:
     void networkOpenFailed();
     void startSession();
     void deliver();
-    void paceAfter(qint64 delivered);
+    // After a delivery: its biggest chunk, and the biggest that came while no answer was
+    // awaited.
+    void paceAfter(qint64 delivered, qint64 unasked);
     void endPause();
     // Reads what waits in the kernel into m_frame; false when nothing could be read.
     bool takeWaiting();

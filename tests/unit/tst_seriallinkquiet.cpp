@@ -385,6 +385,13 @@ private slots:
         line.clock.advance(50);
         QVERIFY(deliver("f"));
         QVERIFY(line.link.isReadingPaused());
+
+        // A big answer to a send is no flood: the talk after it is read in frames at once.
+        QVERIFY(line.link.send("version\r\n"));
+        QVERIFY(!line.link.isReadingPaused());
+        QVERIFY(deliver("Quellnode 1.0.0 build 4711\r\n"));
+        QVERIFY(deliver("g"));
+        QVERIFY(line.link.isReadingPaused());
     }
 
     // Closing the port during a pause still delivers what already waited in the kernel.
