@@ -22,7 +22,8 @@
 //            answer's pixels are on the X server (seen through the DAMAGE extension, the
 //            window read back after each change it reports);
 //   wire     the controller floods as fast as the line takes it, and a line is typed about
-//            every second: from xdotool's Return to the line's bytes read by the controller.
+//            every second: from the Return key's press (XTEST, as xdotool presses keys, but
+//            from a connection kept open) to the line's bytes read by the controller.
 //
 // Every run of this benchmark has an X server of its own, so --jobs N runs the cells (a case
 // in a shape) in N processes at once, each on its own display, and prints the same table.
@@ -34,6 +35,7 @@
 // The paint delay and the figures from inside the program: build/bench/bench_linerate_inside.
 
 #include "app/tformprogram.h"
+#include "returnkey.h"
 #include "screenwatch.h"
 #include "support/consoletext.h"
 #include "support/resources.h"
@@ -540,7 +542,7 @@ Cell measureCpu(ToolRun &run, XDesk &desk, const QString &tool, const QString &f
 struct Waits
 {
     std::vector<double> ms;
-    std::vector<double> keyMs; // how long xdotool took to press Return
+    std::vector<double> keyMs; // how long the X server took to take Return
     std::vector<double> floodMBps; // how fast the flood went, a figure a run
     int missed = 0;            // answers never seen, or lines never read
     bool ok = false;
@@ -593,10 +595,18 @@ Waits measureAnswers(ToolRun &run, const Map &map, XDesk &desk, const QString &d
 }
 
 // During a flood, a line typed about every second of `seconds`, after `warmup` seconds of
-// flood: from xdotool's Return to the line read at the controller's end.
-Waits measureWire(ToolRun &run, XDesk &desk, double seconds, double warmup)
+// flood: from the Return key's press (through XTEST, as xdotool presses it) to the line read
+// at the controller's end.
+Waits measureWire(ToolRun &run, XDesk &desk, const QString &display, double seconds,
+                  double warmup)
 {
     Waits waits;
+    ReturnKey returnKey;
+    QString error;
+    if (!returnKey.open(display, &error)) {
+        std::fprintf(stderr, "wire: %s\n", qPrintable(error));
+        return waits;
+    }
     const qint64 start = run.go();
     const auto at = [start](double s) { return start + qint64(s * 1e9); };
     QRandomGenerator random(5);
@@ -604,8 +614,7 @@ Waits measureWire(ToolRun &run, XDesk &desk, double seconds, double warmup)
     for (double t = warmup; t < warmup + seconds; t += nextGap(random)) {
         sleepUntil(at(t));
         desk.type(QStringLiteral("VERSION"));
-        const qint64 pressed = nowNs();
-        desk.key(QStringLiteral("Return"));
+        const qint64 pressed = returnKey.press();
         waits.keyMs.push_back(double(nowNs() - pressed) / 1e6);
         returns.push_back(pressed);
     }
@@ -706,7 +715,7 @@ void printCell(const CellFigures &cell, int toolCount, bool report)
                         qPrintable(milliseconds(quantile(ms, 0.9))),
                         qPrintable(milliseconds(quantile(ms, 1))), f.waits.missed);
             if (!f.waits.keyMs.empty())
-                std::printf("; xdotool's Return itself: median %s",
+                std::printf("; Return taken by the X server in: median %s",
                             qPrintable(milliseconds(median(f.waits.keyMs))));
             if (!f.waits.floodMBps.empty())
                 std::printf("; flood %.1f MB/s", median(f.waits.floodMBps));
@@ -917,8 +926,8 @@ void printHeading(const BenchSettings &settings)
     std::printf("CPU: the program's process, all threads, per second of talk; X: the X server's; "
                 "5 s: the worst 5-second window of the program's CPU in any run.\n"
                 "answer: a command typed about every second, from the controller writing the "
-                "answer to its pixels on the X server; wire: in a flood, from xdotool's Return "
-                "to the line read by the controller.\n\n");
+                "answer to its pixels on the X server; wire: in a flood, from the Return key's "
+                "press to the line read by the controller.\n\n");
     std::printf("%-8s %-6s %-4s | %8s %8s %8s\n", "case", "shape", "prog", "CPU", "5 s", "X");
     std::fflush(stdout);
 }
@@ -958,7 +967,8 @@ int runCells(const BenchSettings &settings, const QString &display)
                             kase == QLatin1String("answer")
                                 ? measureAnswers(tool, map, desk, display, settings.seconds,
                                                  settings.warmup)
-                                : measureWire(tool, desk, settings.seconds, settings.warmup);
+                                : measureWire(tool, desk, display, settings.seconds,
+                                              settings.warmup);
                         f.waits.ms.insert(f.waits.ms.end(), waits.ms.begin(), waits.ms.end());
                         f.waits.keyMs.insert(f.waits.keyMs.end(), waits.keyMs.begin(),
                                              waits.keyMs.end());

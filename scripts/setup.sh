@@ -9,14 +9,15 @@ set -eu
 cd "$(dirname "$0")/.."
 
 # xvfb and xdotool: the real-window test runs the program on its own X server with real input;
-# libxcb-damage0-dev: the line-rate benchmark watches the window's pixels change.
+# libxcb-damage0-dev, libxcb-xtest0-dev: the line-rate benchmark watches the window's pixels
+# change and presses keys at a known moment.
 # libgensio-dev: the network link (RFC 2217 and raw TCP); ser2net: the gateway the tests start;
 # libssl-dev: the host check of a TLS gateway's certificate; openssl: the tests' certificates.
 # help2man, librsvg2-bin: a man page and the icon's sizes for the package; reuse, lintian,
 # appstream, desktop-file-utils: the licence and package checks.
 # libfaketime: the chart's real-window test runs the program on a faster clock.
 packages="g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools qt6-serialport-dev
-libgl-dev qt6-qpa-plugins fonts-liberation clang libclang-rt-14-dev dpkg-dev xvfb xdotool libxcb-damage0-dev qt6-charts-dev libqt6opengl6-dev
+libgl-dev qt6-qpa-plugins fonts-liberation clang libclang-rt-14-dev dpkg-dev xvfb xdotool libxcb-damage0-dev libxcb-xtest0-dev qt6-charts-dev libqt6opengl6-dev
 qt6-translations-l10n libgensio-dev ser2net libssl-dev openssl libfaketime
 help2man librsvg2-bin reuse lintian appstream desktop-file-utils"
 missing=""
