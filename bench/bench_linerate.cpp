@@ -64,12 +64,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <cmath>
 #include <map>
 #include <memory>
 #include <optional>
@@ -291,8 +291,8 @@ public:
     int markerPx() const
     {
         const auto *console = m_window.findChild<QWidget *>(QStringLiteral("Memo"));
-        return int(std::floor(console->fontMetrics().horizontalAdvance(
-            QString(kMarkerChars, u'_'))));
+        return int(
+            std::floor(console->fontMetrics().horizontalAdvance(QString(kMarkerChars, u'_'))));
     }
     QPoint control(const char *name) const
     {
@@ -533,8 +533,8 @@ Cell measureCpu(ToolRun &run, XDesk &desk, const QString &tool, const QString &f
     cell.ok = true;
     if (!shots.isEmpty())
         desk.grab(run.window())
-            .save(QDir(shots).filePath(kase + u'-' + feedShape + u'-' +
-                                       QFileInfo(tool).fileName() + QStringLiteral(".png")));
+            .save(QDir(shots).filePath(kase + u'-' + feedShape + u'-' + QFileInfo(tool).fileName() +
+                                       QStringLiteral(".png")));
     return cell;
 }
 
@@ -542,9 +542,9 @@ Cell measureCpu(ToolRun &run, XDesk &desk, const QString &tool, const QString &f
 struct Waits
 {
     std::vector<double> ms;
-    std::vector<double> keyMs; // how long the X server took to take Return
+    std::vector<double> keyMs;     // how long the X server took to take Return
     std::vector<double> floodMBps; // how fast the flood went, a figure a run
-    int missed = 0;            // answers never seen, or lines never read
+    int missed = 0;                // answers never seen, or lines never read
     bool ok = false;
 };
 
@@ -597,8 +597,7 @@ Waits measureAnswers(ToolRun &run, const Map &map, XDesk &desk, const QString &d
 // During a flood, a line typed about every second of `seconds`, after `warmup` seconds of
 // flood: from the Return key's press (through XTEST, as xdotool presses it) to the line read
 // at the controller's end.
-Waits measureWire(ToolRun &run, XDesk &desk, const QString &display, double seconds,
-                  double warmup)
+Waits measureWire(ToolRun &run, XDesk &desk, const QString &display, double seconds, double warmup)
 {
     Waits waits;
     ReturnKey returnKey;
@@ -700,11 +699,11 @@ void printCell(const CellFigures &cell, int toolCount, bool report)
         const auto found = cell.tools.find(t);
         const Figures f = found == cell.tools.end() ? Figures() : found->second;
         if (report) {
-            std::printf("@cell\t%s\t%s\t%d\t%g\t%s\t%s\t%s\t%s\t%d\t%s\n",
-                        qPrintable(cell.kase), qPrintable(cell.shape), t, f.worst,
-                        qPrintable(joined(f.cpu)), qPrintable(joined(f.xCpu)),
-                        qPrintable(joined(f.waits.ms)), qPrintable(joined(f.waits.keyMs)),
-                        f.waits.missed, qPrintable(joined(f.waits.floodMBps)));
+            std::printf("@cell\t%s\t%s\t%d\t%g\t%s\t%s\t%s\t%s\t%d\t%s\n", qPrintable(cell.kase),
+                        qPrintable(cell.shape), t, f.worst, qPrintable(joined(f.cpu)),
+                        qPrintable(joined(f.xCpu)), qPrintable(joined(f.waits.ms)),
+                        qPrintable(joined(f.waits.keyMs)), f.waits.missed,
+                        qPrintable(joined(f.waits.floodMBps)));
             continue;
         }
         std::printf("%-8s %-6s %-4d | ", qPrintable(cell.kase), qPrintable(cell.shape), t + 1);
@@ -963,23 +962,22 @@ int runCells(const BenchSettings &settings, const QString &display)
                         continue;
                     Figures &f = cell.tools[which];
                     if (isWaitCase(kase)) {
-                        const Waits waits =
-                            kase == QLatin1String("answer")
-                                ? measureAnswers(tool, map, desk, display, settings.seconds,
-                                                 settings.warmup)
-                                : measureWire(tool, desk, display, settings.seconds,
-                                              settings.warmup);
+                        const Waits waits = kase == QLatin1String("answer")
+                                                ? measureAnswers(tool, map, desk, display,
+                                                                 settings.seconds, settings.warmup)
+                                                : measureWire(tool, desk, display, settings.seconds,
+                                                              settings.warmup);
                         f.waits.ms.insert(f.waits.ms.end(), waits.ms.begin(), waits.ms.end());
                         f.waits.keyMs.insert(f.waits.keyMs.end(), waits.keyMs.begin(),
                                              waits.keyMs.end());
                         f.waits.missed += waits.missed;
-                        f.waits.floodMBps.insert(f.waits.floodMBps.end(),
-                                                 waits.floodMBps.begin(), waits.floodMBps.end());
+                        f.waits.floodMBps.insert(f.waits.floodMBps.end(), waits.floodMBps.begin(),
+                                                 waits.floodMBps.end());
                         continue;
                     }
-                    const Cell c = measureCpu(tool, desk, settings.tools[which], shape, kase,
-                                              settings.seconds, settings.warmup, xPid,
-                                              settings.shots);
+                    const Cell c =
+                        measureCpu(tool, desk, settings.tools[which], shape, kase, settings.seconds,
+                                   settings.warmup, xPid, settings.shots);
                     if (!c.ok)
                         continue;
                     f.cpu.push_back(c.cpu);
@@ -1112,9 +1110,9 @@ int main(int argc, char **argv)
 
     XServer x;
     QString error;
-    if (!x.start(QDir::temp().filePath(QStringLiteral("bench_linerate_xvfb_%1.log")
-                                           .arg(::getpid())),
-                 &error)) {
+    if (!x.start(
+            QDir::temp().filePath(QStringLiteral("bench_linerate_xvfb_%1.log").arg(::getpid())),
+            &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 2;
     }

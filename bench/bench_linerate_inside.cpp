@@ -191,7 +191,8 @@ int runChild(LineRateApplication &app, const ChildOptions &options)
         // The settle's own timer and quit are two of the events.
         return std::tuple{
             (Resources::cpuSeconds() - cpuBefore) / seconds,
-            xBefore < 0 ? -1 : (Resources::processCpuSeconds(options.xServerPid) - xBefore) / seconds,
+            xBefore < 0 ? -1
+                        : (Resources::processCpuSeconds(options.xServerPid) - xBefore) / seconds,
             double(app.events() - eventsBefore - 2) / seconds, seconds};
     };
     std::tie(f.idleCpu, f.idleXServerCpu, f.idleEvents, f.idleSeconds) = idle();

@@ -65,8 +65,7 @@ qint64 ReturnKey::press()
 {
     auto *connection = static_cast<xcb_connection_t *>(m_connection);
     const qint64 at = nowNs();
-    xcb_test_fake_input(connection, XCB_KEY_PRESS, m_keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0,
-                        0);
+    xcb_test_fake_input(connection, XCB_KEY_PRESS, m_keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     xcb_flush(connection);
     xcb_test_fake_input(connection, XCB_KEY_RELEASE, m_keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0,
                         0);

@@ -63,8 +63,8 @@ bool ScreenWatch::start(const QString &display, quint32 window, const QRect &are
     }
     // The extension answers nothing until its version has been asked for.
     free(xcb_damage_query_version_reply(
-        connection, xcb_damage_query_version(connection, XCB_DAMAGE_MAJOR_VERSION,
-                                             XCB_DAMAGE_MINOR_VERSION),
+        connection,
+        xcb_damage_query_version(connection, XCB_DAMAGE_MAJOR_VERSION, XCB_DAMAGE_MINOR_VERSION),
         nullptr));
     m_area = area;
     m_markerPx = markerPx;
@@ -115,8 +115,8 @@ void ScreenWatch::watch(void *opaque, quint32 window)
         xcb_get_image_reply_t *image = xcb_get_image_reply(
             connection,
             xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, int16_t(m_area.x()),
-                          int16_t(m_area.y()), uint16_t(m_area.width()),
-                          uint16_t(m_area.height()), ~0u),
+                          int16_t(m_area.y()), uint16_t(m_area.width()), uint16_t(m_area.height()),
+                          ~0u),
             nullptr);
         const qint64 at = nowNs();
         if (!image)
@@ -124,9 +124,9 @@ void ScreenWatch::watch(void *opaque, quint32 window)
         ++m_reads;
         const int length = xcb_get_image_data_length(image);
         const int stride = m_area.height() > 0 ? length / m_area.height() : 0;
-        const bool now = stride >= m_area.width() * 4 &&
-                         showsMarker(xcb_get_image_data(image), m_area.width(), m_area.height(),
-                                     stride, m_markerPx);
+        const bool now =
+            stride >= m_area.width() * 4 && showsMarker(xcb_get_image_data(image), m_area.width(),
+                                                        m_area.height(), stride, m_markerPx);
         free(image);
         if (now && !shown) {
             std::lock_guard<std::mutex> lock(m_mutex);
