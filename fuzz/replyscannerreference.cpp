@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 QuellnodeTools developers <quellnode-tools@example.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The copy-and-reverse scanner the reply scanner's fuzz target compares with, compiled apart:
 // fuzz/harness.ignorelist leaves this file out of the coverage that steers libFuzzer.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 QuellnodeTools developers <quellnode-tools@example.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 #include "replies/replyscanner.h"
