@@ -42,7 +42,8 @@ void endWithTheTest()
 }
 
 // An RFC 2217 gateway that takes each connection at once and asks for COM port control, and
-// so answers the settings, only after a pause. Counts the connections and notes one closed.
+// so answers the settings, only after a pause. Counts the connections, notes one closed and
+// keeps what came on each.
 class SlowGateway : public QObject
 {
 public:
@@ -62,6 +63,7 @@ public:
     int connections() const { return int(m_clients.size()); }
     bool anyClosed() const { return m_closed; }
     int agreed() const { return m_agreed; }
+    QByteArray heard(int connection) const { return m_heard.value(connection); }
 
 private:
     void accept()
@@ -69,10 +71,12 @@ private:
         const int fd = ::accept(m_listener, nullptr, nullptr);
         if (fd < 0)
             return;
+        const qsizetype connection = m_clients.size();
         m_clients.append(fd);
+        m_heard.append(QByteArray());
         auto *reading = new QSocketNotifier(fd, QSocketNotifier::Read, this);
         auto in = std::make_shared<QByteArray>();
-        connect(reading, &QSocketNotifier::activated, this, [this, fd, reading, in] {
+        connect(reading, &QSocketNotifier::activated, this, [this, fd, reading, in, connection] {
             char buffer[4096];
             const ssize_t n = ::read(fd, buffer, sizeof buffer);
             if (n <= 0) {
@@ -81,6 +85,7 @@ private:
                 return;
             }
             *in += QByteArray(buffer, n);
+            m_heard[connection] += QByteArray(buffer, n);
             answer(fd, *in);
         });
         QTimer::singleShot(m_pauseMs, this, [fd] {
@@ -114,6 +119,7 @@ private:
     quint16 m_port = 0;
     QSocketNotifier *m_accepting = nullptr;
     QList<int> m_clients;
+    QList<QByteArray> m_heard;
     bool m_closed = false;
     int m_agreed = 0;
 };
@@ -191,9 +197,17 @@ void TestRealWindowNetwork::clicksWhileTheGatewayIsAwaitedCloseNothing()
     QTRY_COMPARE_WITH_TIMEOUT(m_gateway->agreed(), 5, WaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(m_desk.grab(m_main, m_map->control("Status")),
                               m_map->statusArea(true), WaitMs);
-    // Given the time a replayed click would take to close the line and open another.
-    QVERIFY(!QTest::qWaitFor(
-        [this] { return m_gateway->anyClosed() || m_gateway->connections() > 1; }, 1500));
+    // A line typed now goes out after every click made before it: X hands the program its
+    // input in order, so a held click let through would have closed the line and opened
+    // another (waiting for the gateway) before the line is sent.
+    QVERIFY2(m_desk.click(m_main, m_map->control("ComboBox").center()),
+             qPrintable(m_desk.lastError()));
+    QVERIFY2(m_desk.type(QStringLiteral("VERSION")), qPrintable(m_desk.lastError()));
+    QVERIFY2(m_desk.key(QStringLiteral("Return")), qPrintable(m_desk.lastError()));
+    QTRY_VERIFY_WITH_TIMEOUT(m_gateway->heard(m_gateway->connections() - 1).contains("VERSION"),
+                             WaitMs);
+    QCOMPARE(m_gateway->connections(), 1);
+    QVERIFY(!m_gateway->anyClosed());
     QCOMPARE(m_desk.grab(m_main, m_map->control("Status")), m_map->statusArea(true));
 
     // The button answers again: a click now closes the line.
