@@ -5,11 +5,11 @@
 // the text or change it, must give the same result as the straightforward copy-and-reverse
 // scanner, and applying what it found must keep its promises to the main window.
 
-#include "reference/copyreversescanner.h"
 #include "replies/inputreading.h"
 #include "replies/replyscanner.h"
 #include "replies/settings.h"
 #include "replies/settingsdump.h"
+#include "replyscannerreference.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -62,11 +64,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     // A view over libFuzzer's own exactly-sized buffer, so a read past its end is caught.
     const QByteArrayView console(reinterpret_cast<const char *>(data), qsizetype(size));
-    const QByteArray before(console.data(), console.size());
+    // The text as it was, to tell that the scanner left it alone. libFuzzer compares only the
+    // ends of a long input it hands over. One buffer for every run: it grows to the longest
+    // input once, and no run pays for an allocation of its own.
+    static std::vector<char> before;
+    before.assign(console.begin(), console.end());
 
     const ReplyScanner::Result result = ReplyScanner::scan(console);
-    check(console == QByteArrayView(before), "the console text changed");
-    check(CopyReverseScanner::sameResult(result, CopyReverseScanner::scan(console)),
+    check(size == 0 || std::memcmp(data, before.data(), size) == 0, "the console text changed");
+    check(sameAsReference(result, referenceScan(console)),
           "result differs from the copy-and-reverse scanner");
     check(!(result.settingsItems && result.inputItems), "dump and reading both matched");
     check(!(result.settingsItems && (result.loginPrompt || result.numberItems)),

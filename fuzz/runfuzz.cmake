@@ -18,6 +18,8 @@ if(stale)
     file(REMOVE ${stale})
 endif()
 
+# Catching a use of a function's stack frame after it returned costs about 12 % of the speed and
+# is kept: the parsers hand out views, and a view of a local that has gone is a fault to find.
 set(ENV{ASAN_OPTIONS} "abort_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1")
 set(ENV{UBSAN_OPTIONS} "print_stacktrace=1:halt_on_error=1")
 set(arguments -max_len=65536 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1

@@ -78,6 +78,11 @@ QList<QByteArray> splitItems(QByteArrayView payload)
         items.append(QByteArray(""));
         return items;
     }
+    // The list is sized once, and every placeholder refers to the one constant text: a payload
+    // of a thousand empty items costs no allocation for them.
+    const QByteArray placeholder =
+        QByteArray::fromRawData(EmptyItemPlaceholder, sizeof(EmptyItemPlaceholder) - 1);
+    items.reserve(payload.count(ItemSeparator) + 1);
     const char *item = payload.data();
     const char *const end = item + payload.size();
     for (;;) {
@@ -87,28 +92,35 @@ QList<QByteArray> splitItems(QByteArrayView payload)
             items.append(QByteArray(item, end - item));
             return items;
         }
-        items.append(separator == item ? QByteArray(EmptyItemPlaceholder)
-                                       : QByteArray(item, separator - item));
+        items.append(separator == item ? placeholder : QByteArray(item, separator - item));
         item = separator + 1;
     }
 }
 
 QList<QByteArray> splitGprs(QByteArrayView value)
 {
-    QList<QByteArray> parts;
-    QByteArray part;
     // The first and the last byte are the outer quotes and are skipped unseen.
-    for (qsizetype k = 1; k < value.size() - 1; ++k) {
-        const char b = value[k];
-        if (b == ',') {
-            parts.append(part);
-            part.clear();
-        } else if (b != '"') {
-            part.append(b);
+    const QByteArrayView inner =
+        value.size() > 2 ? value.sliced(1, value.size() - 2) : QByteArrayView();
+    QList<QByteArray> parts;
+    parts.reserve(inner.count(',') + 1);
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype comma = inner.indexOf(',', from);
+        const QByteArrayView field = inner.sliced(from, (comma < 0 ? inner.size() : comma) - from);
+        // Each part is allocated once, at its size without the quotes; an empty part is a
+        // null array, as one built byte by byte would be.
+        const qsizetype kept = field.size() - field.count('"');
+        QByteArray part;
+        if (kept > 0) {
+            part.resize(kept);
+            std::remove_copy(field.begin(), field.end(), part.begin(), '"');
         }
+        parts.append(std::move(part));
+        if (comma < 0)
+            return parts;
+        from = comma + 1;
     }
-    parts.append(part);
-    return parts;
 }
 
 QStringList decodeItems(const QList<QByteArray> &items)

@@ -38,6 +38,8 @@ private:
     QList<QByteArray> m_sent;
     bool m_connected = true;
     QString m_writeError;
+    // Short, so that the timeouts the tests wait for come soon.
+    static constexpr int TimeoutMs = 200;
     std::unique_ptr<CommandRun> m_run;
 };
 
@@ -57,7 +59,7 @@ void TestCommandRun::init()
             m_sent.append(command);
             return true;
         },
-        200);
+        TimeoutMs);
 }
 
 void TestCommandRun::cleanup()
@@ -204,8 +206,8 @@ void TestCommandRun::noTimeoutWhileTheCodeIsAsked()
     QSignalSpy failed(m_run.get(), &CommandRun::failed);
     m_run->start({{"name=A"}});
     m_run->loginAsked();
-    // A person types the code for longer than the run's timeout (200 ms here).
-    QTest::qWait(400);
+    // A person types the code for longer than the run's timeout: a timeout would have fired.
+    QVERIFY(EventBarrier::timersDueWithin(2 * TimeoutMs));
     QCOMPARE(failed.count(), 0);
     // Once the code is out, the controller must answer it in time.
     m_run->codeSent();
@@ -217,20 +219,21 @@ void TestCommandRun::noTimeoutWhileTheCodeIsAsked()
 
 void TestCommandRun::answerToTheCodeMayComeInPieces()
 {
-    m_run->setLoginSettleMs(100);
+    constexpr int SettleMs = 100;
+    m_run->setLoginSettleMs(SettleMs);
     m_run->start({{"name=A"}});
     m_run->loginAsked();
     m_run->codeSent();
-    // A wrong code: the answer line, then the new prompt a moment later. The owner, which sees
-    // the prompt, stops the run before the line has been quiet for the settle time.
+    // A wrong code: the answer line, then the new prompt in pieces. The owner, which sees the
+    // prompt, stops the run before the line has been quiet for the settle time.
     m_run->received("Bledny kod\r\n");
-    QTest::qWait(30);
     m_run->received("--");
-    QTest::qWait(150); // no line end yet: the settle time has not begun
+    // No line end after the piece: the settle time has not begun, or its timer would have fired.
+    QVERIFY(EventBarrier::timersDueWithin(SettleMs * 3 / 2));
     QCOMPARE(m_sent.size(), 1);
     m_run->received("--");
     m_run->abort(QStringLiteral("logowanie nieudane"));
-    QTest::qWait(150);
+    QVERIFY(EventBarrier::timersDueWithin(SettleMs * 3 / 2));
     QCOMPARE(m_sent, QList<QByteArray>({"name=A"}));
     QVERIFY(!m_run->isRunning());
 }

@@ -34,13 +34,16 @@ void endWithTheTest()
 }
 
 // An RFC 2217 gateway that takes each connection at once and asks for COM port control, and
-// so answers the settings, only after a pause. Counts the connections and notes one closed.
+// so answers the settings, only after a pause. Counts the connections, notes one closed and
+// keeps what came on each.
 class SlowGateway : public QObject
 {
 public:
     explicit SlowGateway(int pauseMs) : m_gateway(100)
     {
         m_gateway.connected = [this, pauseMs](int client) {
+            m_connection[client] = int(m_heard.size());
+            m_heard.append(QByteArray());
             QTimer::singleShot(pauseMs, this, [this, client] {
                 m_gateway.send(client, bytes({IAC, DO, COM_PORT}));
             });
@@ -48,6 +51,7 @@ public:
         m_gateway.received = [this](int client, const QByteArray &bytes) {
             QByteArray &in = m_in[client];
             in += bytes;
+            m_heard[m_connection.value(client)] += bytes;
             answer(client, in);
         };
     }
@@ -55,6 +59,7 @@ public:
     int connections() const { return m_gateway.connections(); }
     bool anyClosed() const { return m_gateway.anyClosed(); }
     int agreed() const { return m_agreed; }
+    QByteArray heard(int connection) const { return m_heard.value(connection); }
 
 private:
     void answer(int client, QByteArray &in)
@@ -79,6 +84,8 @@ private:
 
     FakeGateway m_gateway;
     QHash<int, QByteArray> m_in;
+    QHash<int, int> m_connection;
+    QList<QByteArray> m_heard; // by connection, in the order they came
     int m_agreed = 0;
 };
 
@@ -155,9 +162,17 @@ void TestRealWindowNetwork::clicksWhileTheGatewayIsAwaitedCloseNothing()
     QTRY_COMPARE_WITH_TIMEOUT(m_gateway->agreed(), 5, WaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(m_desk.grab(m_main, m_map->control("Status")),
                               m_map->statusArea(true), WaitMs);
-    // Given the time a replayed click would take to close the line and open another.
-    QVERIFY(!QTest::qWaitFor(
-        [this] { return m_gateway->anyClosed() || m_gateway->connections() > 1; }, 1500));
+    // A line typed now goes out after every click made before it: X hands the program its
+    // input in order, so a held click let through would have closed the line and opened
+    // another (waiting for the gateway) before the line is sent.
+    QVERIFY2(m_desk.click(m_main, m_map->control("ComboBox").center()),
+             qPrintable(m_desk.lastError()));
+    QVERIFY2(m_desk.type(QStringLiteral("VERSION")), qPrintable(m_desk.lastError()));
+    QVERIFY2(m_desk.key(QStringLiteral("Return")), qPrintable(m_desk.lastError()));
+    QTRY_VERIFY_WITH_TIMEOUT(m_gateway->heard(m_gateway->connections() - 1).contains("VERSION"),
+                             WaitMs);
+    QCOMPARE(m_gateway->connections(), 1);
+    QVERIFY(!m_gateway->anyClosed());
     QCOMPARE(m_desk.grab(m_main, m_map->control("Status")), m_map->statusArea(true));
 
     // The button answers again: a click now closes the line.

@@ -34,4 +34,14 @@ bool timerTicked(QTimer *timer, int ticks, int timeoutMs)
     return QTest::qWaitFor([&spy, ticks] { return spy.size() >= ticks; }, timeoutMs);
 }
 
+bool timersDueWithin(int ms)
+{
+    QTimer mark;
+    mark.setSingleShot(true);
+    mark.setTimerType(Qt::PreciseTimer);
+    QSignalSpy fired(&mark, &QTimer::timeout);
+    mark.start(ms);
+    return QTest::qWaitFor([&fired] { return !fired.isEmpty(); }, ms + 10000) && queuedCallsRan();
+}
+
 } // namespace EventBarrier

@@ -21,4 +21,12 @@ bool queuedCallsRan();
 // that often. False when that took longer than `timeoutMs`.
 bool timerTicked(QTimer *timer, int ticks, int timeoutMs = 10000);
 
+// Returns once every timer of this thread that falls due within `ms` from now has fired, and
+// what it queued has run: a timer of its own, started now for `ms`, has fired. Qt fires a
+// thread's timers in the order they fall due, so a load that delays everything keeps that
+// order; a test that rules out a timeout (or a settle time) waits for a longer span than it.
+// Qt's default coarse timers may fall due up to 5 % of their interval late: leave more room
+// than that. False when it took over ten seconds longer than `ms`.
+bool timersDueWithin(int ms);
+
 } // namespace EventBarrier
