@@ -1,5 +1,8 @@
 #!/bin/sh
 
+# SPDX-FileCopyrightText: 2026 QuellnodeTools developers <quellnode-tools@example.org>
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # A parallel build with CMake's default generator (Unix Makefiles), the one a contributor gets
 # from a plain `cmake -S . -B build`, in a tree of its own (build-makefiles; the tests build
 # with Ninja, scripts/setup.sh). Arguments go to the configure step (.ci/run builds the
