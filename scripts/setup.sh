@@ -8,6 +8,17 @@
 set -eu
 cd "$(dirname "$0")/.."
 
+# One setup at a time in this checkout: the quick start's two commands (one starts the tool, one
+# runs the tests) may be started side by side, and two builds in one tree archive the same
+# library at the same moment ("ar: unable to copy file"); two apt-get runs refuse each other.
+# The lock is held until this script ends.
+mkdir -p build
+exec 9>build/.setup-lock
+if ! flock -n 9; then
+    echo "Waiting for the other setup or build of this checkout to finish..."
+    flock 9
+fi
+
 # xvfb and xdotool: the real-window test runs the program on its own X server with real input;
 # libxcb-damage0-dev, libxcb-xtest0-dev: the line-rate benchmark watches the window's pixels
 # change and presses keys at a known moment.
