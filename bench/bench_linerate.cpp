@@ -15,7 +15,8 @@
 // first is "before", the last "after"), so that the machine's drift hits them alike; the
 // table shows the median, and the worst 5-second window of CPU over all the runs.
 //
-// BENCH_LINERATE_PERF=DIR records a profile (perf record -g) of each measured part there.
+// BENCH_LINERATE_PERF=DIR records profiles (perf, dwarf call graphs) of each measured part there:
+// NAME.data of the program, NAME-x.data of the X server.
 // Run: build/bench/bench_linerate [--seconds 60] [--warmup 3] [--runs 3]
 //      [--cases quiet,typing,control,charts] [--shapes crlf,cr,words] [--tools A,B] [--shots DIR]
 // The paint delay and the figures from inside the program: build/bench/bench_linerate_inside.
@@ -366,16 +367,24 @@ Cell runOnce(const QString &tool, const QString &feedShape, const QString &kase,
             QTest::qWait(int(left / 1000000));
     };
     sleepUntil(at(warmup));
-    // A profile of the measured part, for finding where the time goes.
+    // Profiles of the measured part, the program's and the X server's, for finding where the
+    // time goes: call graphs from the stack's copy, as Qt's libraries keep no frame pointers.
     QProcess perf;
+    QProcess xPerf;
     const QString perfDir = qEnvironmentVariable("BENCH_LINERATE_PERF");
     if (!perfDir.isEmpty()) {
-        perf.start(QStringLiteral("perf"),
-                   {QStringLiteral("record"), QStringLiteral("-g"), QStringLiteral("-o"),
-                    QDir(perfDir).filePath(kase + u'-' + feedShape + u'-' +
-                                           QFileInfo(tool).fileName() + QStringLiteral(".data")),
-                    QStringLiteral("-p"), QString::number(pid)});
-        perf.waitForStarted();
+        const QString name = kase + u'-' + feedShape + u'-' + QFileInfo(tool).fileName();
+        const auto record = [&perfDir](QProcess &process, const QString &file, qint64 target) {
+            process.start(QStringLiteral("perf"),
+                          {QStringLiteral("record"), QStringLiteral("--call-graph"),
+                           QStringLiteral("dwarf"), QStringLiteral("-F"), QStringLiteral("2000"),
+                           QStringLiteral("-o"), QDir(perfDir).filePath(file), QStringLiteral("-p"),
+                           QString::number(target)});
+            process.waitForStarted();
+        };
+        record(perf, name + QStringLiteral(".data"), pid);
+        if (xPid > 0)
+            record(xPerf, name + QStringLiteral("-x.data"), xPid);
     }
     const double cpu0 = cpuSeconds(pid);
     const double x0 = cpuSeconds(xPid);
@@ -401,9 +410,11 @@ Cell runOnce(const QString &tool, const QString &feedShape, const QString &kase,
     for (size_t i = 5; i < samples.size(); ++i)
         cell.worstWindow = std::max(cell.worstWindow, (samples[i] - samples[i - 5]) / 5);
     cell.ok = true;
-    if (perf.state() != QProcess::NotRunning) {
-        ::kill(pid_t(perf.processId()), SIGINT);
-        perf.waitForFinished(30000);
+    for (QProcess *recording : {&perf, &xPerf}) {
+        if (recording->state() != QProcess::NotRunning) {
+            ::kill(pid_t(recording->processId()), SIGINT);
+            recording->waitForFinished(30000);
+        }
     }
     if (!shots.isEmpty())
         desk.grab(window).save(QDir(shots).filePath(
