@@ -242,6 +242,7 @@ void ConsoleView::sync()
     const int page = pageRows();
     if (empty != m_shownEmpty || moved < 0 || moved > page) {
         updateAll();
+        emit synced();
         return;
     }
     // Right of the ink of every row shown, before this sync and after it, the screen holds
@@ -274,6 +275,7 @@ void ConsoleView::sync()
     }
     noteShown();
     m_shownInkRight = right;
+    emit synced();
 }
 
 void ConsoleView::updateAll()

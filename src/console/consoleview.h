@@ -102,7 +102,16 @@ public:
     // Bytes used by the row index, for the benchmark's figures.
     qint64 indexMemoryUsage() const { return m_layout.memoryUsage(); }
 
+    // The console synced within the last frame's time: text streams in, and its next frame
+    // is due within kLatestSyncMs.
+    bool isStreaming() const
+    {
+        return m_sinceSync.isValid() && m_sinceSync.elapsed() < kLatestSyncMs + kFrameIntervalMs;
+    }
+
 signals:
+    // A display sync marked what changed for painting.
+    void synced();
     void selectionChanged();
     void followResumed();
 
