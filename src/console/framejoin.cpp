@@ -19,7 +19,11 @@ FrameJoin::FrameJoin(QWidget *window, ConsoleView *console)
     // The console's frames may stop at any moment (the talk ends): a held paint never waits
     // longer than a frame would.
     connect(&m_fallback, &QTimer::timeout, this, &FrameJoin::release);
-    connect(console, &ConsoleView::synced, this, &FrameJoin::release);
+    connect(console, &ConsoleView::synced, this, [this] {
+        // The request that follows carries the console's frame: it goes at once.
+        m_frameDue = true;
+        release();
+    });
     window->installEventFilter(this);
     watchWindowHandle();
 }
@@ -39,6 +43,7 @@ bool FrameJoin::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
     case QEvent::Wheel:
     case QEvent::InputMethod:
     case QEvent::TouchBegin:
@@ -55,7 +60,7 @@ bool FrameJoin::eventFilter(QObject *watched, QEvent *event)
     case QEvent::UpdateRequest:
         if (watched != m_window)
             break;
-        if (std::exchange(m_passing, false))
+        if (std::exchange(m_passing, false) | std::exchange(m_frameDue, false))
             break;
         if (m_held)
             return true;

@@ -108,8 +108,14 @@ private slots:
 
     void aPaintWaitsForTheNextFrameOnly()
     {
-        talk();
-        QTRY_VERIFY(!m_passes.isEmpty());
+        // The console's own frame never waits.
+        for (int i = 0; i < 3; ++i) {
+            m_passes.clear();
+            talk();
+            QCoreApplication::sendPostedEvents();
+            QCOMPARE(m_passes.size(), 1);
+            QVERIFY(m_passes.last().contains(m_console->viewport()));
+        }
         m_passes.clear();
         // Something other than input changes the command line between two frames.
         m_line->setPlaceholderText(QStringLiteral("polecenie"));
