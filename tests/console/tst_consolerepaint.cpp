@@ -111,17 +111,15 @@ private slots:
             << QList<QByteArray>{QByteArray("x\r\n").repeated(100), "after the burst\r\n"};
         // Right of the text only background is moved or painted: a long row among short
         // ones widens that, and when it has scrolled away its ink must be gone too.
-        QList<QByteArray> longAmongShort{QByteArray("ok\r\n").repeated(20),
-                                         QByteArray("a long line of the controller's status ")
-                                                 .repeated(3) +
-                                             "\r\n"};
+        QList<QByteArray> longAmongShort{
+            QByteArray("ok\r\n").repeated(20),
+            QByteArray("a long line of the controller's status ").repeated(3) + "\r\n"};
         for (int i = 0; i < 30; ++i)
             longAmongShort += "ok " + QByteArray::number(i) + "\r\n";
         QTest::newRow("a long line among short ones, scrolled away") << longAmongShort;
-        QTest::newRow("short lines after a clear of long ones")
-            << QList<QByteArray>{QByteArray("a long line of the controller's status report\r\n")
-                                     .repeated(5),
-                                 QByteArray(), "ok\r\n", "ok\r\nok\r\n", "ok"};
+        QTest::newRow("short lines after a clear of long ones") << QList<QByteArray>{
+            QByteArray("a long line of the controller's status report\r\n").repeated(5),
+            QByteArray(), "ok\r\n", "ok\r\nok\r\n", "ok"};
         QTest::newRow("shrinking back after a clear") << QList<QByteArray>{
             QByteArray("before\r\n").repeated(30), QByteArray(), "after\r\n", "more"};
     }

@@ -40,7 +40,8 @@ private:
             if (!m_passOpen) {
                 m_passOpen = true;
                 m_passes.append(QSet<QObject *>());
-                QMetaObject::invokeMethod(this, [this] { m_passOpen = false; }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this] { m_passOpen = false; }, Qt::QueuedConnection);
             }
             m_passes.last().insert(watched);
         }
