@@ -28,7 +28,8 @@
 // Every run of this benchmark has an X server of its own, so --jobs N runs the cells (a case
 // in a shape) in N processes at once, each on its own display, and prints the same table.
 //
-// BENCH_LINERATE_PERF=DIR records a profile (perf record -g) of each measured part there.
+// BENCH_LINERATE_PERF=DIR records profiles (perf, dwarf call graphs) of each measured part there:
+// NAME.data of the program, NAME-x.data of the X server.
 // Run: build/bench/bench_linerate [--seconds 60] [--warmup 3] [--runs 3] [--jobs 1]
 //      [--cases quiet,typing,control,charts,answer,wire] [--shapes crlf,cr,words] [--tools A,B]
 //      [--shots DIR]
@@ -490,16 +491,24 @@ Cell measureCpu(ToolRun &run, XDesk &desk, const QString &tool, const QString &f
     const qint64 start = run.go();
     const auto at = [start](double s) { return start + qint64(s * 1e9); };
     sleepUntil(at(warmup));
-    // A profile of the measured part, for finding where the time goes.
+    // Profiles of the measured part, the program's and the X server's, for finding where the
+    // time goes: call graphs from the stack's copy, as Qt's libraries keep no frame pointers.
     QProcess perf;
+    QProcess xPerf;
     const QString perfDir = qEnvironmentVariable("BENCH_LINERATE_PERF");
     if (!perfDir.isEmpty()) {
-        perf.start(QStringLiteral("perf"),
-                   {QStringLiteral("record"), QStringLiteral("-g"), QStringLiteral("-o"),
-                    QDir(perfDir).filePath(kase + u'-' + feedShape + u'-' +
-                                           QFileInfo(tool).fileName() + QStringLiteral(".data")),
-                    QStringLiteral("-p"), QString::number(pid)});
-        perf.waitForStarted();
+        const QString name = kase + u'-' + feedShape + u'-' + QFileInfo(tool).fileName();
+        const auto record = [&perfDir](QProcess &process, const QString &file, qint64 target) {
+            process.start(QStringLiteral("perf"),
+                          {QStringLiteral("record"), QStringLiteral("--call-graph"),
+                           QStringLiteral("dwarf"), QStringLiteral("-F"), QStringLiteral("2000"),
+                           QStringLiteral("-o"), QDir(perfDir).filePath(file), QStringLiteral("-p"),
+                           QString::number(target)});
+            process.waitForStarted();
+        };
+        record(perf, name + QStringLiteral(".data"), pid);
+        if (xPid > 0)
+            record(xPerf, name + QStringLiteral("-x.data"), xPid);
     }
     const double cpu0 = Resources::processCpuSeconds(pid);
     const double x0 = Resources::processCpuSeconds(xPid);
@@ -518,9 +527,11 @@ Cell measureCpu(ToolRun &run, XDesk &desk, const QString &tool, const QString &f
     const double cpu1 = samples.back();
     const double x1 = Resources::processCpuSeconds(xPid);
     const double elapsed = double(nowNs() - at(warmup)) / 1e9;
-    if (perf.state() != QProcess::NotRunning) {
-        ::kill(pid_t(perf.processId()), SIGINT);
-        perf.waitForFinished(30000);
+    for (QProcess *recording : {&perf, &xPerf}) {
+        if (recording->state() != QProcess::NotRunning) {
+            ::kill(pid_t(recording->processId()), SIGINT);
+            recording->waitForFinished(30000);
+        }
     }
     if (cpu0 < 0 || cpu1 < 0) {
         std::fprintf(stderr, "%s: the program ended\n", qPrintable(kase));

@@ -7,6 +7,7 @@
 #include "tformlicencje.h"
 #include "ui_tformprogram.h"
 
+#include "console/framejoin.h"
 #include "gui/dialogs.h"
 #include "gui/handlers.h"
 #include "gui/runninglogdialog.h"
@@ -56,6 +57,9 @@ TFormProgram::TFormProgram(QWidget *parent)
     m_consoleView->setBuffer(&m_consoleBuffer);
     m_ui->ConsoleFind->attach(m_consoleView, &m_consoleBuffer);
     m_consoleView->setLineTimes(&m_lineTimes);
+    // While text streams in, the window's other paints (the command line's caret) join the
+    // console's frames.
+    new FrameJoin(this, m_consoleView);
     m_consoleView->setToolTip(QStringLiteral("Ala ma kota"));
     // The port name goes out as typed: no completion from the list.
     m_portBox->setCompleter(nullptr);

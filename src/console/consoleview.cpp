@@ -242,17 +242,24 @@ void ConsoleView::sync()
     const int page = pageRows();
     if (empty != m_shownEmpty || moved < 0 || moved > page) {
         updateAll();
+        emit synced();
         return;
     }
+    // Right of the ink of every row shown, before this sync and after it, the screen holds
+    // only background: what moves and what is painted again ends there. Short lines leave
+    // most of the width black, and every pixel moved or painted is copied to the display.
+    const int width = viewport()->width();
+    const int height = viewport()->height();
+    const qint64 lastVisible = std::min(rowCount(), m_topRow + page + 1);
+    const int right = std::min(
+        width, std::max(m_shownInkRight, inkRight(std::max(firstChanged, m_topRow), lastVisible)));
     // Only the band of whole rows moves; the margins above and below it stay blank.
     if (moved > 0)
         viewport()->scroll(0, -int(moved) * m_lineHeight,
-                           QRect(0, kMargin, viewport()->width(), page * m_lineHeight));
+                           QRect(0, kMargin, right, page * m_lineHeight));
     // Rows from the one that was open at the last sync may have changed; below the text
     // there is only background. That row itself changed only from where its text ended then
     // (it grew) or where it ends now (its last word wrapped onto the next row).
-    const int width = viewport()->width();
-    const int height = viewport()->height();
     const int top = rowY(firstChanged);
     if (top < height) {
         // A glyph's ink may reach left of where it starts: one wide character's room more.
@@ -260,18 +267,33 @@ void ConsoleView::sync()
             std::min(m_shownOpenEnd, rowContentRight(firstChanged)) - m_layout.advance('W');
         // With the times shown, a row that was empty at the last sync may now start a line,
         // whose time is drawn in the gutter left of the text.
-        const int left = m_timesShown ? 0 : std::clamp(int(std::floor(from)), 0, width);
-        viewport()->update(left, top, width - left, m_lineHeight);
+        const int left = m_timesShown ? 0 : std::clamp(int(std::floor(from)), 0, right);
+        if (left < right)
+            viewport()->update(left, top, right - left, m_lineHeight);
         if (top + m_lineHeight < height)
-            viewport()->update(0, top + m_lineHeight, width, height - top - m_lineHeight);
+            viewport()->update(0, top + m_lineHeight, right, height - top - m_lineHeight);
     }
     noteShown();
+    m_shownInkRight = right;
+    emit synced();
 }
 
 void ConsoleView::updateAll()
 {
     viewport()->update();
     noteShown();
+    m_shownInkRight = std::min(viewport()->width(),
+                               inkRight(m_topRow, std::min(rowCount(), m_topRow + pageRows() + 1)));
+}
+
+int ConsoleView::inkRight(qint64 from, qint64 to) const
+{
+    // A glyph's ink may reach past its advance, and a selected line break shows as a box
+    // after the row's text: two wide characters' room covers both.
+    qreal right = textLeft();
+    for (qint64 row = from; row < to; ++row)
+        right = std::max(right, rowContentRight(row));
+    return int(std::ceil(right + 2 * m_layout.advance('W')));
 }
 
 void ConsoleView::noteShown()

@@ -102,7 +102,16 @@ public:
     // Bytes used by the row index, for the benchmark's figures.
     qint64 indexMemoryUsage() const { return m_layout.memoryUsage(); }
 
+    // The console synced within the last frame's time: text streams in, and its next frame
+    // is due within kLatestSyncMs.
+    bool isStreaming() const
+    {
+        return m_sinceSync.isValid() && m_sinceSync.elapsed() < kLatestSyncMs + kFrameIntervalMs;
+    }
+
 signals:
+    // A display sync marked what changed for painting.
+    void synced();
     void selectionChanged();
     void followResumed();
 
@@ -131,6 +140,8 @@ private:
     void noteShown();
     // Where a row's characters end, in viewport coordinates.
     qreal rowContentRight(qint64 row) const;
+    // Where the ink of rows [from, to) ends at the most, in viewport coordinates.
+    int inkRight(qint64 from, qint64 to) const;
     // Walks the row's characters as they are drawn, left to right: visit(offset, length, cp,
     // x, advance) for each, x where it starts; a tab's advance reaches the next tab stop.
     // Stops early when visit returns false. Returns where the last character visited ends.
@@ -194,6 +205,8 @@ private:
     qint64 m_shownTop = 0;
     bool m_shownEmpty = true;
     qreal m_shownOpenEnd = 0; // where the text of the last of those rows ended
+    // Right of this the screen holds only background (viewport coordinates).
+    int m_shownInkRight = 0;
     ConsoleScrollBar *m_scrollBar = nullptr;
     // The scroll bar holds an int: above 2^30 rows each step covers m_scrollScale rows.
     qint64 m_scrollScale = 1;

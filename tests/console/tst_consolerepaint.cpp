@@ -109,6 +109,17 @@ private slots:
         QTest::newRow("unbroken text without blanks") << solid;
         QTest::newRow("a burst of more than a page, then a line")
             << QList<QByteArray>{QByteArray("x\r\n").repeated(100), "after the burst\r\n"};
+        // Right of the text only background is moved or painted: a long row among short
+        // ones widens that, and when it has scrolled away its ink must be gone too.
+        QList<QByteArray> longAmongShort{
+            QByteArray("ok\r\n").repeated(20),
+            QByteArray("a long line of the controller's status ").repeated(3) + "\r\n"};
+        for (int i = 0; i < 30; ++i)
+            longAmongShort += "ok " + QByteArray::number(i) + "\r\n";
+        QTest::newRow("a long line among short ones, scrolled away") << longAmongShort;
+        QTest::newRow("short lines after a clear of long ones") << QList<QByteArray>{
+            QByteArray("a long line of the controller's status report\r\n").repeated(5),
+            QByteArray(), "ok\r\n", "ok\r\nok\r\n", "ok"};
         QTest::newRow("shrinking back after a clear") << QList<QByteArray>{
             QByteArray("before\r\n").repeated(30), QByteArray(), "after\r\n", "more"};
     }
@@ -143,6 +154,24 @@ private slots:
                      qPrintable(QStringLiteral("painted from y=%1 of %2")
                                     .arg(m_painted.boundingRect().top())
                                     .arg(height)));
+        }
+        QCOMPARE(onScreen(), repainted());
+    }
+
+    void shortLinesRepaintOnlyWhereTheirTextIs()
+    {
+        QVERIFY(feedAndWaitForPaint(QByteArray("ok\r\n").repeated(50)));
+        const int width = m_view->viewport()->width();
+        const int textRight = 4 + QFontMetrics(m_view->font()).horizontalAdvance(u"ok 9"_qs);
+        for (int i = 0; i < 10; ++i) {
+            m_painted = QRegion();
+            QVERIFY(feedAndWaitForPaint("ok " + QByteArray::number(i) + "\r\n"));
+            // The rest of the width stays black: nothing of it is drawn again.
+            QVERIFY2(m_painted.boundingRect().right() < textRight + 40,
+                     qPrintable(QStringLiteral("painted up to x=%1 of %2, the text ends at %3")
+                                    .arg(m_painted.boundingRect().right())
+                                    .arg(width)
+                                    .arg(textRight)));
         }
         QCOMPARE(onScreen(), repainted());
     }

@@ -1,0 +1,90 @@
+// SPDX-FileCopyrightText: 2026 QuellnodeTools developers <quellnode-tools@example.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "framejoin.h"
+
+#include "consoleview.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QWidget>
+#include <QWindow>
+
+#include <utility>
+
+FrameJoin::FrameJoin(QWidget *window, ConsoleView *console)
+    : QObject(window), m_window(window), m_console(console)
+{
+    m_fallback.setSingleShot(true);
+    // The console's frames may stop at any moment (the talk ends): a held paint never waits
+    // longer than a frame would.
+    connect(&m_fallback, &QTimer::timeout, this, &FrameJoin::release);
+    connect(console, &ConsoleView::synced, this, [this] {
+        // The request that follows carries the console's frame: it goes at once.
+        m_frameDue = true;
+        release();
+    });
+    window->installEventFilter(this);
+    watchWindowHandle();
+}
+
+void FrameJoin::watchWindowHandle()
+{
+    // Input reaches the window's QWindow first, before the widget it is for.
+    if (QWindow *handle = m_window->windowHandle())
+        handle->installEventFilter(this);
+}
+
+bool FrameJoin::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::InputMethod:
+    case QEvent::TouchBegin:
+        if (watched != m_window) {
+            m_sinceInput.start();
+            release();
+        }
+        break;
+    case QEvent::WinIdChange:
+    case QEvent::Show:
+        if (watched == m_window)
+            watchWindowHandle();
+        break;
+    case QEvent::UpdateRequest:
+        if (watched != m_window)
+            break;
+        if (std::exchange(m_passing, false) | std::exchange(m_frameDue, false))
+            break;
+        if (m_held)
+            return true;
+        if (m_console->isStreaming() &&
+            (!m_sinceInput.isValid() || m_sinceInput.elapsed() >= kInputQuietMs)) {
+            m_held = true;
+            m_fallback.start(ConsoleView::kLatestSyncMs);
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void FrameJoin::release()
+{
+    if (!m_held)
+        return;
+    m_held = false;
+    m_fallback.stop();
+    // Posted, as the repaint manager posts it: the console's frame marks what it changed
+    // first, and one pass paints it all.
+    m_passing = true;
+    QCoreApplication::postEvent(m_window, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+}

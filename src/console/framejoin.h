@@ -1,0 +1,49 @@
+// SPDX-FileCopyrightText: 2026 QuellnodeTools developers <quellnode-tools@example.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+class ConsoleView;
+class QWidget;
+
+// While text streams into the console, its frames repaint the window 25 times a second. Any
+// other paint of the window (a caret's blink, a status that changes) would be a pass of its
+// own: the widgets painted, then a flush to the display, which the X server has to take in.
+// This lets such a paint wait for the console's next frame, at most one frame's time, so
+// that the window is painted and flushed once per frame. Paints within a moment of the
+// person's own keys, clicks, pointer moves and wheel turns never wait: what they type shows at
+// once.
+//
+// It holds the window's update request (the repaint manager sends one and waits for it to be
+// handled before it asks again) and hands it back when the console has synced.
+class FrameJoin : public QObject
+{
+    Q_OBJECT
+
+public:
+    // How long after input the window's paints go as they come.
+    static constexpr int kInputQuietMs = 300;
+
+    FrameJoin(QWidget *window, ConsoleView *console);
+
+    bool isHolding() const { return m_held; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void release();
+    void watchWindowHandle();
+
+    QWidget *m_window;
+    ConsoleView *m_console;
+    QTimer m_fallback;
+    QElapsedTimer m_sinceInput;
+    bool m_held = false;
+    bool m_passing = false;  // the request posted by release()
+    bool m_frameDue = false; // the console synced since the last request went through
+};
