@@ -12,6 +12,7 @@
 #include <QPaintEvent>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -248,6 +249,37 @@ private slots:
         QTRY_COMPARE(onScreen(), repainted());
         QVERIFY(feedAndWaitForPaint("ok again\r\n"));
         QVERIFY(m_view->firstVisibleRow() + m_view->pageRows() >= m_view->rowCount());
+        QCOMPARE(onScreen(), repainted());
+    }
+
+    // While the person drags a selection the view stays where it is and the talk piles up
+    // below it; let go, the view catches up, and the rows that came meanwhile, a long one
+    // among them, come into view whole.
+    void rowsThatCameDuringASelectionDragArePaintedWhole()
+    {
+        QVERIFY(feedAndWaitForPaint(QByteArray("ok\r\n").repeated(30)));
+        QWidget *viewport = m_view->viewport();
+        const QPoint from(8, 10);
+        const QPoint to(30, 40);
+        QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, from);
+        const qint64 top = m_view->firstVisibleRow();
+        for (const QByteArray line :
+             {QByteArray("ok\r\n"), QByteArray("ok\r\n"),
+              QByteArray("a long line of the controller's status report, v=12.4\r\n"),
+              QByteArray("ok\r\n"), QByteArray("ok\r\n")}) {
+            // Each line comes with a display sync of its own, as a talk's frames bring them.
+            QSignalSpy synced(m_view.get(), &ConsoleView::synced);
+            m_buffer->append(line);
+            m_view->followEnd();
+            QVERIFY(synced.count() > 0 || synced.wait(5000));
+            QTest::mouseMove(viewport, to);
+            QCOMPARE(m_view->firstVisibleRow(), top);
+        }
+        const int before = m_paints;
+        QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, to);
+        QVERIFY(QTest::qWaitFor([&] { return m_paints > before; }, 5000));
+        QTRY_VERIFY(m_view->firstVisibleRow() + m_view->pageRows() >= m_view->rowCount());
+        QVERIFY(m_view->hasSelection());
         QCOMPARE(onScreen(), repainted());
     }
 
