@@ -250,9 +250,11 @@ void ConsoleView::sync()
     // most of the width black, and every pixel moved or painted is copied to the display.
     const int width = viewport()->width();
     const int height = viewport()->height();
+    // New in view are the rows from the one that was open on: and, when the person had
+    // looked back, the rows below what was shown, which the move uncovers.
     const qint64 lastVisible = std::min(rowCount(), m_topRow + page + 1);
-    const int right = std::min(
-        width, std::max(m_shownInkRight, inkRight(std::max(firstChanged, m_topRow), lastVisible)));
+    const qint64 firstNew = std::max(m_topRow, std::min(firstChanged, m_shownTop + page));
+    const int right = std::min(width, std::max(m_shownInkRight, inkRight(firstNew, lastVisible)));
     // Only the band of whole rows moves; the margins above and below it stay blank.
     if (moved > 0)
         viewport()->scroll(0, -int(moved) * m_lineHeight,

@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <utility>
 
 FrameJoin::FrameJoin(QWidget *window, ConsoleView *console)
@@ -17,9 +18,13 @@ FrameJoin::FrameJoin(QWidget *window, ConsoleView *console)
 {
     m_fallback.setSingleShot(true);
     // The console's frames may stop at any moment (the talk ends): a held paint never waits
-    // longer than a frame would.
+    // longer than a frame would. The wait ends a little after the next frame is due, on a
+    // precise timer: a coarse one, or one due with the frame itself, often went first, and
+    // the paint it released was a pass of its own after all.
+    m_fallback.setTimerType(Qt::PreciseTimer);
     connect(&m_fallback, &QTimer::timeout, this, &FrameJoin::release);
     connect(console, &ConsoleView::synced, this, [this] {
+        m_sinceFrame.start();
         // The request that follows carries the console's frame: it goes at once.
         m_frameDue = true;
         release();
@@ -67,7 +72,10 @@ bool FrameJoin::eventFilter(QObject *watched, QEvent *event)
         if (m_console->isStreaming() &&
             (!m_sinceInput.isValid() || m_sinceInput.elapsed() >= kInputQuietMs)) {
             m_held = true;
-            m_fallback.start(ConsoleView::kLatestSyncMs);
+            const qint64 due = ConsoleView::kLatestSyncMs + kFrameLateMs -
+                               (m_sinceFrame.isValid() ? m_sinceFrame.elapsed() : 0);
+            m_fallback.start(
+                int(std::clamp<qint64>(due, 1, ConsoleView::kLatestSyncMs + kFrameLateMs)));
             return true;
         }
         break;

@@ -3,13 +3,18 @@
 
 #include "console/consoleview.h"
 #include "link/consolebuffer.h"
+#include "link/linetimes.h"
 
+#include <QApplication>
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPaintEvent>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <memory>
 
@@ -26,6 +31,8 @@ class TestConsoleRepaint : public QObject
 private:
     std::unique_ptr<ConsoleBuffer> m_buffer;
     std::unique_ptr<ConsoleView> m_view;
+    // The receive times of the lines, when the view shows them.
+    std::unique_ptr<LineTimes> m_times;
     int m_paints = 0;
     QRegion m_painted;
 
@@ -42,6 +49,10 @@ private:
     bool feedAndWaitForPaint(const QByteArray &chunk)
     {
         const int before = m_paints;
+        if (m_times)
+            m_times->append(m_buffer->size(), chunk,
+                            m_buffer->isEmpty() ? '\0' : m_buffer->data().back(),
+                            QDateTime::currentMSecsSinceEpoch());
         m_buffer->append(chunk);
         m_view->followEnd();
         return QTest::qWaitFor([&] { return m_paints > before; }, 5000);
@@ -81,6 +92,7 @@ private slots:
     {
         m_view.reset();
         m_buffer.reset();
+        m_times.reset();
     }
 
     void screenMatchesFullRepaint_data()
@@ -117,6 +129,19 @@ private slots:
         for (int i = 0; i < 30; ++i)
             longAmongShort += "ok " + QByteArray::number(i) + "\r\n";
         QTest::newRow("a long line among short ones, scrolled away") << longAmongShort;
+        // Characters the console's font lacks are drawn by Qt's fallback fonts, tabs reach the
+        // next stop, combining marks and joined scripts are shaped: their ink must end where
+        // the row's text is measured to end.
+        QList<QByteArray> wideAmongShort{
+            QByteArray("ok\r\n").repeated(20),
+            "\xe6\xb8\xa9\xe5\xba\xa6\xe6\xad\xa3\xe5\xb8\xb8 "
+            "\xf0\x9f\x98\x80\xf0\x9f\x94\xa5\xe2\x9c\x85\t|\t\t|\r\n",
+            "\xd9\x85\xd8\xb1\xd8\xad\xd8\xa8\xd8\xa7 "
+            "e\xcc\x81\xcc\x82\xcc\x83 \xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d "
+            "\xe2\x80\x8b\xef\xbc\xa1\xef\xbc\xa2\r\n"};
+        for (int i = 0; i < 30; ++i)
+            wideAmongShort += "ok " + QByteArray::number(i) + "\r\n";
+        QTest::newRow("wide characters and tabs among short lines") << wideAmongShort;
         QTest::newRow("short lines after a clear of long ones") << QList<QByteArray>{
             QByteArray("a long line of the controller's status report\r\n").repeated(5),
             QByteArray(), "ok\r\n", "ok\r\nok\r\n", "ok"};
@@ -131,6 +156,8 @@ private slots:
             if (chunk.isEmpty()) {
                 const int before = m_paints;
                 m_buffer->clear();
+                if (m_times)
+                    m_times->clear();
                 m_view->followEnd();
                 QVERIFY(QTest::qWaitFor([&] { return m_paints > before; }, 5000));
                 continue;
@@ -139,6 +166,18 @@ private slots:
             QVERIFY(m_view->firstVisibleRow() + m_view->pageRows() >= m_view->rowCount());
             QCOMPARE(onScreen(), repainted());
         }
+    }
+
+    // The same with the time gutter shown left of the text.
+    void screenMatchesFullRepaintWithTimes_data() { screenMatchesFullRepaint_data(); }
+    void screenMatchesFullRepaintWithTimes()
+    {
+        m_times = std::make_unique<LineTimes>();
+        m_view->setLineTimes(m_times.get());
+        const int before = m_paints;
+        m_view->setTimesShown(true);
+        QVERIFY(QTest::qWaitFor([&] { return m_paints > before; }, 5000));
+        screenMatchesFullRepaint();
     }
 
     void streamingRepaintsOnlyNewRows()
@@ -173,6 +212,74 @@ private slots:
                                     .arg(width)
                                     .arg(textRight)));
         }
+        QCOMPARE(onScreen(), repainted());
+    }
+
+    // The person looks back a few rows while the talk goes on; the next line brings the view
+    // back to the end, moving the rows up, and a long row that was out of sight below comes
+    // back into view in the band the move uncovers: its ink must be drawn to its end.
+    void rowsScrolledBackIntoViewArePaintedWhole_data()
+    {
+        QTest::addColumn<bool>("byWheel");
+        QTest::newRow("wheel turned back") << true;
+        QTest::newRow("Up keys") << false;
+    }
+    void rowsScrolledBackIntoViewArePaintedWhole()
+    {
+        QFETCH(bool, byWheel);
+        QVERIFY(feedAndWaitForPaint(QByteArray("ok\r\n").repeated(30) +
+                                    "a long line of the controller's status report, v=12.4\r\n" +
+                                    QByteArray("ok\r\n").repeated(2)));
+        const qint64 longRow = m_view->rowCount() - 4;
+        QVERIFY(m_view->firstVisibleRow() + m_view->pageRows() > longRow);
+        m_view->setFocus();
+        if (byWheel) {
+            // Two notches up, over the text.
+            const QPoint at(50, 50);
+            for (int notch = 0; notch < 2; ++notch) {
+                QWheelEvent wheel(at, m_view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120),
+                                  Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(m_view->viewport(), &wheel);
+            }
+        } else {
+            for (int i = 0; i < 6; ++i)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        }
+        QTRY_VERIFY(m_view->firstVisibleRow() + m_view->pageRows() < longRow);
+        QTRY_COMPARE(onScreen(), repainted());
+        QVERIFY(feedAndWaitForPaint("ok again\r\n"));
+        QVERIFY(m_view->firstVisibleRow() + m_view->pageRows() >= m_view->rowCount());
+        QCOMPARE(onScreen(), repainted());
+    }
+
+    // While the person drags a selection the view stays where it is and the talk piles up
+    // below it; let go, the view catches up, and the rows that came meanwhile, a long one
+    // among them, come into view whole.
+    void rowsThatCameDuringASelectionDragArePaintedWhole()
+    {
+        QVERIFY(feedAndWaitForPaint(QByteArray("ok\r\n").repeated(30)));
+        QWidget *viewport = m_view->viewport();
+        const QPoint from(8, 10);
+        const QPoint to(30, 40);
+        QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, from);
+        const qint64 top = m_view->firstVisibleRow();
+        for (const QByteArray line :
+             {QByteArray("ok\r\n"), QByteArray("ok\r\n"),
+              QByteArray("a long line of the controller's status report, v=12.4\r\n"),
+              QByteArray("ok\r\n"), QByteArray("ok\r\n")}) {
+            // Each line comes with a display sync of its own, as a talk's frames bring them.
+            QSignalSpy synced(m_view.get(), &ConsoleView::synced);
+            m_buffer->append(line);
+            m_view->followEnd();
+            QVERIFY(synced.count() > 0 || synced.wait(5000));
+            QTest::mouseMove(viewport, to);
+            QCOMPARE(m_view->firstVisibleRow(), top);
+        }
+        const int before = m_paints;
+        QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, to);
+        QVERIFY(QTest::qWaitFor([&] { return m_paints > before; }, 5000));
+        QTRY_VERIFY(m_view->firstVisibleRow() + m_view->pageRows() >= m_view->rowCount());
+        QVERIFY(m_view->hasSelection());
         QCOMPARE(onScreen(), repainted());
     }
 
