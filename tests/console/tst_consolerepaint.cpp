@@ -263,7 +263,7 @@ private slots:
         const QPoint to(30, 40);
         QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, from);
         const qint64 top = m_view->firstVisibleRow();
-        for (const QByteArray line :
+        for (const QByteArray &line :
              {QByteArray("ok\r\n"), QByteArray("ok\r\n"),
               QByteArray("a long line of the controller's status report, v=12.4\r\n"),
               QByteArray("ok\r\n"), QByteArray("ok\r\n")}) {
