@@ -254,7 +254,11 @@ void ConsoleView::sync()
     // looked back, the rows below what was shown, which the move uncovers.
     const qint64 lastVisible = std::min(rowCount(), m_topRow + page + 1);
     const qint64 firstNew = std::max(m_topRow, std::min(firstChanged, m_shownTop + page));
-    const int right = std::min(width, std::max(m_shownInkRight, inkRight(firstNew, lastVisible)));
+    // What moves and what is painted reaches as far as the ink shown before; afterwards only
+    // the rows left in view count, so a long row's width goes with it once it has scrolled
+    // out of sight.
+    const int shownRight = std::min(width, noteInkRight(m_topRow, firstNew, lastVisible));
+    const int right = std::max(m_shownInkRight, shownRight);
     // Only the band of whole rows moves; the margins above and below it stay blank.
     if (moved > 0)
         viewport()->scroll(0, -int(moved) * m_lineHeight,
@@ -276,7 +280,7 @@ void ConsoleView::sync()
             viewport()->update(0, top + m_lineHeight, right, height - top - m_lineHeight);
     }
     noteShown();
-    m_shownInkRight = right;
+    m_shownInkRight = shownRight;
     emit synced();
 }
 
@@ -284,17 +288,28 @@ void ConsoleView::updateAll()
 {
     viewport()->update();
     noteShown();
-    m_shownInkRight = std::min(viewport()->width(),
-                               inkRight(m_topRow, std::min(rowCount(), m_topRow + pageRows() + 1)));
+    m_shownInkRight = std::min(
+        viewport()->width(),
+        noteInkRight(m_topRow, m_topRow, std::min(rowCount(), m_topRow + pageRows() + 1)));
 }
 
-int ConsoleView::inkRight(qint64 from, qint64 to) const
+int ConsoleView::noteInkRight(qint64 from, qint64 unchangedBefore, qint64 to)
 {
+    m_nextRowRights.clear();
+    qreal right = textLeft();
+    for (qint64 row = from; row < to; ++row) {
+        const qint64 known = row - m_rowRightsTop;
+        const qreal rowRight = row < unchangedBefore && known >= 0 &&
+                                       known < qint64(m_rowRights.size())
+                                   ? m_rowRights[std::size_t(known)]
+                                   : rowContentRight(row);
+        m_nextRowRights.push_back(rowRight);
+        right = std::max(right, rowRight);
+    }
+    m_rowRights.swap(m_nextRowRights);
+    m_rowRightsTop = from;
     // A glyph's ink may reach past its advance, and a selected line break shows as a box
     // after the row's text: two wide characters' room covers both.
-    qreal right = textLeft();
-    for (qint64 row = from; row < to; ++row)
-        right = std::max(right, rowContentRight(row));
     return int(std::ceil(right + 2 * m_layout.advance('W')));
 }
 

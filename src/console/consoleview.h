@@ -140,8 +140,10 @@ private:
     void noteShown();
     // Where a row's characters end, in viewport coordinates.
     qreal rowContentRight(qint64 row) const;
-    // Where the ink of rows [from, to) ends at the most, in viewport coordinates.
-    int inkRight(qint64 from, qint64 to) const;
+    // Where the ink of rows [from, to) ends at the most, in viewport coordinates, remembering
+    // each row's for the next sync: rows before unchangedBefore are taken from what the last
+    // call remembered of them, when it holds them.
+    int noteInkRight(qint64 from, qint64 unchangedBefore, qint64 to);
     // Walks the row's characters as they are drawn, left to right: visit(offset, length, cp,
     // x, advance) for each, x where it starts; a tab's advance reaches the next tab stop.
     // Stops early when visit returns false. Returns where the last character visited ends.
@@ -207,6 +209,11 @@ private:
     qreal m_shownOpenEnd = 0; // where the text of the last of those rows ended
     // Right of this the screen holds only background (viewport coordinates).
     int m_shownInkRight = 0;
+    // Where the text of each row shown ends, from row m_rowRightsTop on; the second list is
+    // the storage the next one is built in.
+    std::vector<qreal> m_rowRights;
+    std::vector<qreal> m_nextRowRights;
+    qint64 m_rowRightsTop = 0;
     ConsoleScrollBar *m_scrollBar = nullptr;
     // The scroll bar holds an int: above 2^30 rows each step covers m_scrollScale rows.
     qint64 m_scrollScale = 1;

@@ -215,6 +215,28 @@ private slots:
         QCOMPARE(onScreen(), repainted());
     }
 
+    // An answer wider than the talk (a settings dump, a framed reply) scrolls away in a few
+    // frames; the talk after it must be painted as narrow as before it came.
+    void shortLinesRepaintNarrowAgainOnceALongOneHasGone()
+    {
+        QVERIFY(feedAndWaitForPaint(QByteArray("ok\r\n").repeated(50)));
+        QVERIFY(feedAndWaitForPaint(
+            QByteArray("a long answer of the controller that wraps ").repeated(4) + "\r\n"));
+        const int pageLines = m_view->viewport()->height() / lineHeight();
+        for (int i = 0; i < pageLines + 2; ++i)
+            QVERIFY(feedAndWaitForPaint("ok " + QByteArray::number(i) + "\r\n"));
+        const int textRight = 4 + QFontMetrics(m_view->font()).horizontalAdvance(u"ok 99"_qs);
+        for (int i = 0; i < 5; ++i) {
+            m_painted = QRegion();
+            QVERIFY(feedAndWaitForPaint("ok " + QByteArray::number(i) + "\r\n"));
+            QVERIFY2(m_painted.boundingRect().right() < textRight + 40,
+                     qPrintable(QStringLiteral("painted up to x=%1, the text ends at %2")
+                                    .arg(m_painted.boundingRect().right())
+                                    .arg(textRight)));
+        }
+        QCOMPARE(onScreen(), repainted());
+    }
+
     // The person looks back a few rows while the talk goes on; the next line brings the view
     // back to the end, moving the rows up, and a long row that was out of sight below comes
     // back into view in the band the move uncovers: its ink must be drawn to its end.
