@@ -6,11 +6,54 @@
 #include "version.h"
 
 #include <QApplication>
+#include <QSocketNotifier>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
+
+// A signal handler may only do async-signal-safe things, so it only wakes the event loop,
+// which then ends the program the ordinary way: the open port is closed and its lock file
+// removed. Killed where it stood, the program left the lock behind, and a lock another
+// user cannot remove keeps that port from everyone until someone deletes it by hand.
+int stopSockets[2] = {-1, -1};
+
+void onStopSignal(int signal)
+{
+    const auto byte = static_cast<unsigned char>(signal);
+    [[maybe_unused]] const ssize_t n = ::write(stopSockets[1], &byte, 1);
+    // A second one ends the program at once, should the first find it stuck.
+    ::signal(signal, SIG_DFL);
+}
+
+void endOnStopSignals(QWidget *window)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, stopSockets) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(stopSockets[0], QSocketNotifier::Read, window);
+    QObject::connect(notifier, &QSocketNotifier::activated, window, [window] {
+        unsigned char signal = 0;
+        if (::read(stopSockets[0], &signal, 1) != 1)
+            return;
+        // As when the person closes the window: the port is closed first, and nothing
+        // still waiting in it is handed on. Then every event loop ends, a dialog's too;
+        // what runs after a dialog finds the loop ended and returns as well. The exit status
+        // is the shell's for a signal.
+        window->close();
+        QCoreApplication::exit(128 + signal);
+    });
+    struct sigaction action
+    {
+    };
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
+}
 
 // --help and --version are answered before the window's toolkit starts, so that they work
 // where there is no display (a terminal over ssh, a package check). Every other argument is
@@ -63,6 +106,7 @@ int main(int argc, char *argv[])
     installPolishTranslation(&app);
 
     TFormProgram window;
+    endOnStopSignals(&window);
     window.show();
     return app.exec();
 }

@@ -97,6 +97,7 @@ private slots:
     void pageAfterHalfAMinuteAndTenMinutes();
     void dayFileOpensInAChartOfItsOwn();
     void detachedChartMaximised();
+    void stoppedBySignalGivesThePortBack();
 
 private:
     int readingsAsked() const;
@@ -188,6 +189,34 @@ void TestRealWindowCharts::cleanupTestCase()
     }
     m_chartsCopy.reset();
     m_map.reset();
+}
+
+// The lock files of the port at each place a serial port library may keep them.
+static QStringList portLockFiles(const QString &port)
+{
+    QString name = port;
+    name.replace(u'/', u'_');
+    QStringList found;
+    for (const char *dir : {"/var/lock", "/run/lock", "/etc/locks", "/var/spool/locks",
+                            "/var/spool/uucp", "/tmp", "/var/tmp", "/var/lock/lockdev"}) {
+        const QString path = QLatin1String(dir) + QLatin1String("/LCK..") + name;
+        if (QFileInfo(path).isFile() && !found.contains(QFileInfo(path).canonicalFilePath()))
+            found += QFileInfo(path).canonicalFilePath();
+    }
+    return found;
+}
+
+// Ended from outside (a logout's hang-up, a service manager's stop) with the port open, the
+// program closes it as when the window is closed: a lock file left behind would keep the port
+// from other users until someone deleted it. Last of the tests: the program ends here.
+void TestRealWindowCharts::stoppedBySignalGivesThePortBack()
+{
+    QCOMPARE(portLockFiles(m_link).size(), 1);
+    QVERIFY(::kill(pid_t(m_program.processId()), SIGTERM) == 0);
+    QVERIFY(m_program.waitForFinished(WaitMs));
+    QCOMPARE(m_program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_program.exitCode(), 128 + SIGTERM);
+    QCOMPARE(portLockFiles(m_link), QStringList());
 }
 
 QRect TestRealWindowCharts::pageControl(const char *name) const
