@@ -21,6 +21,9 @@
 //            controller has written its answer (a row of underscores) to the moment the
 //            answer's pixels are on the X server (seen through the DAMAGE extension, the
 //            window read back after each change it reports);
+//   lines    the same, the talk written a whole line at a time, as a controller writes its
+//            messages: what waits in the kernel for its frame when a command is sent then
+//            ends at a line's end, and must not pass for the answer;
 //   wire     the controller floods as fast as the line takes it, and a line is typed about
 //            every second: from the Return key's press (XTEST, as xdotool presses keys, but
 //            from a connection kept open) to the line's bytes read by the controller.
@@ -31,7 +34,7 @@
 // BENCH_LINERATE_PERF=DIR records profiles (perf, dwarf call graphs) of each measured part there:
 // NAME.data of the program, NAME-x.data of the X server.
 // Run: build/bench/bench_linerate [--seconds 60] [--warmup 3] [--runs 3] [--jobs 1]
-//      [--cases quiet,typing,control,charts,answer,wire] [--shapes crlf,cr,words] [--tools A,B]
+//      [--cases quiet,typing,control,charts,answer,lines,wire] [--shapes crlf,cr,words] [--tools A,B]
 //      [--shots DIR]
 // The paint delay and the figures from inside the program: build/bench/bench_linerate_inside.
 
@@ -105,8 +108,10 @@ constexpr int kMarkerChars = 25;
 // How the controller talks.
 struct Talk
 {
-    bool flood = false;  // as fast as the line takes it, not at the line's rate
-    bool marker = false; // every command answered with kMarker
+    bool flood = false;      // as fast as the line takes it, not at the line's rate
+    bool marker = false;     // every command answered with kMarker
+    bool wholeLines = false; // each tick ends at a line's end, as a controller writes its
+                             // messages (text without line breaks is cut anywhere still)
 };
 
 // Prints the pseudo-terminal's path, then talks the pattern at the line's rate (or floods) for
@@ -140,6 +145,7 @@ int runFeeder(const Shape &shape, double seconds, Talk talk)
     LineReader reader;
 
     const QByteArray text = pattern(shape);
+    const bool hasLineEnds = text.contains('\r') || text.contains('\n');
     qsizetype at = 0;
     QByteArray answers;
     bool talking = false;
@@ -238,7 +244,20 @@ int runFeeder(const Shape &shape, double seconds, Talk talk)
         }
         const qint64 total = qint64(kLineRate * double(tick * kTickMs) / 1000.0);
         while (due < total) {
-            const qsizetype n = qsizetype(std::min<qint64>(total - due, text.size() - at));
+            qsizetype n = qsizetype(std::min<qint64>(total - due, text.size() - at));
+            if (talk.wholeLines && hasLineEnds) {
+                // Up to the last line end the tick's bytes reach, never between CR and LF; a
+                // line the tick ends in goes out whole with a later tick.
+                while (n > 0) {
+                    const char c = text[at + n - 1];
+                    const bool lfFollows = at + n < text.size() && text[at + n] == '\n';
+                    if (c == '\n' || (c == '\r' && !lfFollows))
+                        break;
+                    --n;
+                }
+                if (n == 0)
+                    break;
+            }
             writeAll(text.constData() + at, n);
             at = (at + n) % text.size();
             due += n;
@@ -325,7 +344,8 @@ private:
 
 bool isWaitCase(const QString &kase)
 {
-    return kase == QLatin1String("answer") || kase == QLatin1String("wire");
+    return kase == QLatin1String("answer") || kase == QLatin1String("lines") ||
+           kase == QLatin1String("wire");
 }
 
 void sleepUntil(qint64 ns)
@@ -347,8 +367,10 @@ public:
     {
         QStringList feederArguments{QStringLiteral("--feed"), shape, QStringLiteral("--seconds"),
                                     QString::number(talkSeconds)};
-        if (kase == QLatin1String("answer"))
+        if (kase == QLatin1String("answer") || kase == QLatin1String("lines"))
             feederArguments << QStringLiteral("--marker");
+        if (kase == QLatin1String("lines"))
+            feederArguments << QStringLiteral("--whole-lines");
         if (kase == QLatin1String("wire"))
             feederArguments << QStringLiteral("--flood");
         m_feeder.setProgram(QCoreApplication::applicationFilePath());
@@ -751,6 +773,7 @@ void printTable(const std::vector<CellFigures> &cells, int toolCount)
         {"control", "Control panel, \"Odśwież automatycznie\""},
         {"charts", "Wykresy, \"Odczytuj co sekundę\""},
         {"answer", "answer on screen after it came, ms: median / 90 %"},
+        {"lines", "the same, the talk in whole lines, ms: median / 90 %"},
         {"wire", "typed line on the wire in a flood, ms: median / worst"},
     };
     static const std::pair<const char *, const char *> kShapeNames[] = {
@@ -797,7 +820,8 @@ void printTable(const std::vector<CellFigures> &cells, int toolCount)
                 low = std::min(low, x);
                 high = std::max(high, x);
             }
-            if (QLatin1String(kase) == QLatin1String("answer"))
+            if (QLatin1String(kase) == QLatin1String("answer") ||
+                QLatin1String(kase) == QLatin1String("lines"))
                 row << span([&](int t) {
                     const std::vector<double> &ms = figuresOf(t).waits.ms;
                     return milliseconds(median(ms)) + QStringLiteral(" / ") +
@@ -868,7 +892,7 @@ bool parseSettings(const QCoreApplication &app, BenchSettings *settings)
                                         QStringLiteral("n"), QStringLiteral("3"));
     const QCommandLineOption casesOption(
         QStringLiteral("cases"),
-        QStringLiteral("quiet, typing, control, charts, answer, wire (the first four)."),
+        QStringLiteral("quiet, typing, control, charts, answer, lines, wire (the first four)."),
         QStringLiteral("list"), QStringLiteral("quiet,typing,control,charts"));
     const QCommandLineOption shapesOption(QStringLiteral("shapes"),
                                           QStringLiteral("crlf, cr, words (all three)."),
@@ -910,7 +934,8 @@ bool parseSettings(const QCoreApplication &app, BenchSettings *settings)
         }
     static const QStringList known{QStringLiteral("quiet"),   QStringLiteral("typing"),
                                    QStringLiteral("control"), QStringLiteral("charts"),
-                                   QStringLiteral("answer"),  QStringLiteral("wire")};
+                                   QStringLiteral("answer"),  QStringLiteral("lines"),
+                                   QStringLiteral("wire")};
     for (const QString &c : settings->cases)
         if (!known.contains(c)) {
             std::fprintf(stderr, "unknown case %s\n", qPrintable(c));
@@ -973,7 +998,7 @@ int runCells(const BenchSettings &settings, const QString &display)
                         continue;
                     Figures &f = cell.tools[which];
                     if (isWaitCase(kase)) {
-                        const Waits waits = kase == QLatin1String("answer")
+                        const Waits waits = kase != QLatin1String("wire")
                                                 ? measureAnswers(tool, map, desk, display,
                                                                  settings.seconds, settings.warmup)
                                                 : measureWire(tool, desk, display, settings.seconds,
@@ -1106,6 +1131,7 @@ int main(int argc, char **argv)
                     seconds = std::atof(argv[j + 1]);
                 talk.flood = talk.flood || std::strcmp(argv[j], "--flood") == 0;
                 talk.marker = talk.marker || std::strcmp(argv[j], "--marker") == 0;
+                talk.wholeLines = talk.wholeLines || std::strcmp(argv[j], "--whole-lines") == 0;
             }
             QCoreApplication app(argc, argv);
             return shape ? runFeeder(*shape, seconds, talk) : 2;

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 #include <utility>
 
@@ -179,6 +180,7 @@ void SerialLink::startSession()
     m_talkStartMs = -1;
     m_lastDeliveryMs = -1;
     m_sentMs = -1;
+    m_lastDelivered = '\n';
 }
 
 void SerialLink::close()
@@ -217,6 +219,11 @@ bool SerialLink::send(const QByteArray &bytes)
                     : line == Commands::readNumbers() ? &ReplyScanner::NumberListFrame
                                                       : nullptr;
     m_answerTailSize = 0;
+    m_answerSkip = undeliveredBytes();
+    m_answerEcho = line.toByteArray();
+    m_answerLine.resize(0);
+    m_answerLineOpen = m_answerLineFromStart = m_answerLineDone = false;
+    m_answerAtLineStart = m_lastDelivered == '\r' || m_lastDelivered == '\n';
     if (isReadingPaused())
         resumeReading();
     m_sending = true;
@@ -282,6 +289,7 @@ void SerialLink::deliver()
         if (m_sentMs < 0)
             largestUnasked = std::max<qint64>(largestUnasked, chunk.size());
         const bool answered = watchForAnswer(chunk);
+        m_lastDelivered = chunk.back();
         emit received(chunk);
         if (answered)
             emit answerEnded();
@@ -311,12 +319,60 @@ bool SerialLink::watchForAnswer(const QByteArray &chunk)
     m_answerTailSize = keep + int(take);
     const QByteArrayView tail(m_answerTail, m_answerTailSize);
     const char last = tail.isEmpty() ? '\0' : tail.back();
+    const bool lineDone = !m_answerFrame && answerLineEnded(chunk);
     const bool answered = ReplyScanner::endsWithLoginPrompt(tail) ||
                           (m_answerFrame ? ReplyScanner::endsWithFrame(tail, *m_answerFrame)
-                                         : last == '\r' || last == '\n');
-    if (answered)
+                                         : lineDone && (last == '\r' || last == '\n'));
+    if (answered) {
         m_sentMs = -1;
+        m_answerEcho.clear(); // it may have been the controller's code
+    }
     return answered;
+}
+
+bool SerialLink::answerLineEnded(QByteArrayView chunk)
+{
+    if (m_answerLineDone)
+        return true;
+    // What had come before the send is talk; it only tells where a line starts.
+    const qsizetype skip = std::min<qsizetype>(m_answerSkip, chunk.size());
+    m_answerSkip -= skip;
+    if (skip > 0)
+        m_answerAtLineStart = chunk[skip - 1] == '\r' || chunk[skip - 1] == '\n';
+    for (qsizetype i = skip; i < chunk.size(); ++i) {
+        const char c = chunk[i];
+        if (c == '\r' || c == '\n') {
+            // A line ended: the answer's, unless it was the sent line coming back whole.
+            if (m_answerLineOpen && !(m_answerLineFromStart && m_answerLine == m_answerEcho)) {
+                m_answerLineDone = true;
+                return true;
+            }
+            m_answerLineOpen = false;
+            m_answerAtLineStart = true;
+            m_answerLine.resize(0);
+        } else {
+            if (!m_answerLineOpen) {
+                m_answerLineOpen = true;
+                m_answerLineFromStart = m_answerAtLineStart;
+            }
+            if (m_answerLine.size() <= m_answerEcho.size())
+                m_answerLine.append(c);
+        }
+    }
+    return false;
+}
+
+qint64 SerialLink::undeliveredBytes() const
+{
+    if (!m_io->isOpen())
+        return 0;
+    qint64 bytes = m_frame.size() + m_io->bytesAvailable();
+    for (const QByteArray &held : m_held)
+        bytes += held.size();
+    int waiting = 0;
+    if (!isNetwork() && m_port.handle() >= 0 && ::ioctl(int(m_port.handle()), FIONREAD, &waiting) == 0)
+        bytes += waiting;
+    return bytes;
 }
 
 void SerialLink::paceAfter(qint64 delivered, qint64 unasked)
@@ -331,8 +387,10 @@ void SerialLink::paceAfter(qint64 delivered, qint64 unasked)
         m_talkStartMs = now;
     m_lastDeliveryMs = now;
     const bool steady = now - m_talkStartMs >= m_pacing.steadyAfterMs;
-    if (m_sentMs >= 0 && now - m_sentMs >= m_pacing.answerWaitMs)
+    if (m_sentMs >= 0 && now - m_sentMs >= m_pacing.answerWaitMs) {
         m_sentMs = -1; // no answer came in time: the talk is read in frames again
+        m_answerEcho.clear();
+    }
     if (!m_io->isOpen() || !m_readNotifier || delivered >= m_pacing.smallChunk || !steady ||
         m_sentMs >= 0) {
         resumeReading();

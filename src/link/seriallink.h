@@ -148,6 +148,11 @@ private:
     // Follows the delivered bytes while an answer is awaited, and ends the wait at its end:
     // true for the chunk that ended it.
     bool watchForAnswer(const QByteArray &chunk);
+    // For an answer that is a line: true once a line of the answer has ended in what has been
+    // delivered since the send.
+    bool answerLineEnded(QByteArrayView chunk);
+    // Bytes received and not yet delivered: in the link, in the port and in the kernel.
+    qint64 undeliveredBytes() const;
     void onError(QSerialPort::SerialPortError error);
     void onWake();
     void checkHangUp();
@@ -202,4 +207,16 @@ private:
     const ReplyScanner::Frame *m_answerFrame = nullptr;
     char m_answerTail[kAnswerTailBytes] = {};
     int m_answerTailSize = 0;
+    // A line's answer is the first line that ends after the send, but not the talk that had
+    // already come when the line was sent (it may still wait in the kernel for its frame), nor
+    // the controller's echo of the sent line. What came before the send still to be delivered,
+    // the sent line as echoed, and the line arriving since.
+    qint64 m_answerSkip = 0;
+    QByteArray m_answerEcho;
+    QByteArray m_answerLine;
+    bool m_answerLineOpen = false;
+    bool m_answerLineFromStart = false; // the open line began at a line's start
+    bool m_answerAtLineStart = true;
+    bool m_answerLineDone = false;
+    char m_lastDelivered = '\n';
 };

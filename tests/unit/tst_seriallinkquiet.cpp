@@ -296,6 +296,55 @@ private slots:
         QCOMPARE(line.chunks.size(), notTheEnd.size() + 2);
     }
 
+    // A controller talks in whole lines, and while the talk is read in frames a frame's worth
+    // of it waits in the kernel when a line is sent: those lines came before the send and are
+    // no answer. Nor is the sent line echoed back. The wait goes on until the answer's own
+    // line has ended, and that chunk is shown at once.
+    void talkBeforeTheSendAndTheEchoAreNoAnswer_data()
+    {
+        QTest::addColumn<QByteArray>("waiting"); // in the kernel at the send, after "A"
+        QTest::addColumn<QList<QByteArray>>("notTheEnd");
+        QTest::addColumn<QByteArray>("answerEnd");
+        QTest::newRow("whole lines of talk waiting for their frame")
+            << QByteArray("\r\ntemp=21.5\r\nIN1=0\r\n") << QList<QByteArray>{}
+            << QByteArray("v1.2\r\n");
+        QTest::newRow("the echo, then the answer")
+            << QByteArray("\r\n") << QList<QByteArray>{"VERSION\r\n"} << QByteArray("v1.2\r\n");
+        QTest::newRow("the echo and the answer in one chunk")
+            << QByteArray("\r\n") << QList<QByteArray>{} << QByteArray("VERSION\r\nv1.2\r\n");
+        QTest::newRow("talk waiting, then the echo in pieces")
+            << QByteArray("\r\ntemp=21.5\r\n") << QList<QByteArray>{"VERS", "ION\r", "\n"}
+            << QByteArray("v1.2\r\n");
+        QTest::newRow("a line that only begins like the echo")
+            << QByteArray("\r\n") << QList<QByteArray>{} << QByteArray("VERSIONS\r\n");
+        QTest::newRow("the echo's text at the end of another line")
+            << QByteArray() << QList<QByteArray>{} << QByteArray("VERSION\r\n");
+    }
+    void talkBeforeTheSendAndTheEchoAreNoAnswer()
+    {
+        QFETCH(QByteArray, waiting);
+        QFETCH(QList<QByteArray>, notTheEnd);
+        QFETCH(QByteArray, answerEnd);
+        PacedLine line;
+        QSignalSpy answered(&line.link, &SerialLink::answerEnded);
+        QVERIFY(line.openPausedWith(waiting));
+        QVERIFY(line.link.send("VERSION\r"));
+        QByteArray expected = "A" + waiting;
+        QTRY_COMPARE(line.all(), expected);
+        for (const QByteArray &piece : notTheEnd) {
+            line.pty.write(piece);
+            expected += piece;
+            QTRY_COMPARE(line.all(), expected);
+        }
+        QVERIFY(line.link.isAwaitingAnswer());
+        QCOMPARE(answered.count(), 0);
+        line.pty.write(answerEnd);
+        expected += answerEnd;
+        QTRY_COMPARE(line.all(), expected);
+        QCOMPARE(answered.count(), 1);
+        QVERIFY(!line.link.isAwaitingAnswer());
+    }
+
     // An answer that never ends keeps the talk from frames only for the answer's wait.
     void framesComeBackWhenTheAnswerDoesNotCome()
     {
