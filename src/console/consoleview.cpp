@@ -318,7 +318,13 @@ void ConsoleView::noteShown()
     m_shownRows = rowCount();
     m_shownTop = m_topRow;
     m_shownEmpty = textSize() == 0;
-    m_shownOpenEnd = rowContentRight(rowCount() - 1);
+    // The bytes of a character cut off by the end show as one U+FFFD each until its rest
+    // arrives, and then all of them turn into that character: the open row stays as drawn
+    // only up to where they start.
+    const qint64 cutOff = m_layout.scanned();
+    m_shownOpenEnd = walkRow(rowCount() - 1, [cutOff](qint64 offset, int, char32_t, qreal, qreal) {
+        return offset < cutOff;
+    });
 }
 
 template <typename Visit> qreal ConsoleView::walkRow(qint64 row, Visit &&visit) const

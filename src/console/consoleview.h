@@ -206,7 +206,7 @@ private:
     qint64 m_shownRows = 0;
     qint64 m_shownTop = 0;
     bool m_shownEmpty = true;
-    qreal m_shownOpenEnd = 0; // where the text of the last of those rows ended
+    qreal m_shownOpenEnd = 0; // where the text of the last of those rows ended, as it stays
     // Right of this the screen holds only background (viewport coordinates).
     int m_shownInkRight = 0;
     // Where the text of each row shown ends, from row m_rowRightsTop on; the second list is

@@ -142,6 +142,12 @@ private slots:
         for (int i = 0; i < 30; ++i)
             wideAmongShort += "ok " + QByteArray::number(i) + "\r\n";
         QTest::newRow("wide characters and tabs among short lines") << wideAmongShort;
+        // A character cut by a chunk's end shows as one U+FFFD a byte until its rest comes;
+        // then the row changes left of where its text ended, by more than one character.
+        QTest::newRow("an emoji split across chunks")
+            << QList<QByteArray>{"ok\r\nstatus \xf0\x9f", "\x98", "\x80 ok\r\n", "ok\r\n"};
+        QTest::newRow("CJK characters split across chunks")
+            << QList<QByteArray>{"\xe6\xb8\xa9\xe5", "\xba", "\xa6 \xe6", "\xad\xa3\r\n"};
         QTest::newRow("short lines after a clear of long ones") << QList<QByteArray>{
             QByteArray("a long line of the controller's status report\r\n").repeated(5),
             QByteArray(), "ok\r\n", "ok\r\nok\r\n", "ok"};
