@@ -695,18 +695,40 @@ bool ConsoleView::drawRowFromTiles(QPainter &painter, qint64 row, int y, qreal f
 
     m_rowPainter.begin(viewport()->width());
     GlyphTiles &tiles = m_rowPainter.tiles();
-    bool drawn = true;
+    // A character the font lacks (glyph 0) needs Qt's font fallback, and a glyph whose ink
+    // reaches out of the row has no tile: both are drawn over the row's tiles, each alone at
+    // its place. The rest of the row is drawn from tiles all the same, so that the row looks
+    // alike whether it is painted whole or only from its new text on, where such a
+    // character has just come in.
+    m_overdrawn.clear();
     walkRow(row, [&](qint64, int, char32_t cp, qreal x, qreal advance) {
         if (cp == '\t' || x + advance < skipBefore)
             return true;
-        // A character the font lacks (glyph 0) needs Qt's font fallback.
         const quint32 glyph = tiles.glyphFor(cp);
-        drawn = glyph != 0 && m_rowPainter.addGlyph(glyph, x);
-        return drawn;
+        if (glyph == 0 || !m_rowPainter.addGlyph(glyph, x))
+            m_overdrawn.push_back({cp, glyph, x});
+        return true;
     });
-    if (!drawn)
-        return false;
     m_rowPainter.finish(painter, QPoint(0, y), fromX);
+    if (m_overdrawn.empty())
+        return true;
+    painter.setPen(viewport()->palette().color(QPalette::Text));
+    for (const Overdrawn &character : m_overdrawn) {
+        const QPointF origin(character.x, y + m_ascent);
+        if (character.glyph != 0) {
+            QGlyphRun glyphs;
+            glyphs.setRawFont(m_rawFont);
+            const QPointF position(0, 0);
+            glyphs.setRawData(&character.glyph, &position, 1);
+            painter.drawGlyphRun(origin, glyphs);
+        } else if (character.cp > 0xffff) {
+            const QChar pair[2] = {QChar::highSurrogate(character.cp),
+                                   QChar::lowSurrogate(character.cp)};
+            painter.drawText(origin, QString(pair, 2));
+        } else {
+            painter.drawText(origin, QString(QChar(char16_t(character.cp))));
+        }
+    }
     return true;
 }
 

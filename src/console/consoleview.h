@@ -188,6 +188,14 @@ private:
     mutable std::vector<quint32> m_glyphs;
     mutable RowPainter m_rowPainter;
     mutable bool m_tilesUsable = false; // for the paint under way
+    // Characters of the row being drawn from tiles that are drawn over them instead.
+    struct Overdrawn
+    {
+        char32_t cp;
+        quint32 glyph;
+        qreal x;
+    };
+    mutable std::vector<Overdrawn> m_overdrawn;
     int m_lineHeight = 13;
     const LineTimes *m_lineTimes = nullptr;
     bool m_timesShown = false;

@@ -150,6 +150,11 @@ private slots:
             << QList<QByteArray>{"ok\r\nstatus \xf0\x9f", "\x98", "\x80 ok\r\n", "ok\r\n"};
         QTest::newRow("CJK characters split across chunks")
             << QList<QByteArray>{"\xe6\xb8\xa9\xe5", "\xba", "\xa6 \xe6", "\xad\xa3\r\n"};
+        // A row of the font's own glyphs is drawn from tiles; a character from a fallback font
+        // coming into it later must leave what is drawn of the row as it was.
+        QTest::newRow("fallback characters coming into a row of plain text")
+            << QList<QByteArray>{"ok\r\ntemperature reading of the inputs fine",
+                                 " \xe6\xb8\xa9 \xf0\x9f\x98\x80", " more\r\n", "ok\r\n"};
         QTest::newRow("short lines after a clear of long ones") << QList<QByteArray>{
             QByteArray("a long line of the controller's status report\r\n").repeated(5),
             QByteArray(), "ok\r\n", "ok\r\nok\r\n", "ok"};
@@ -195,7 +200,8 @@ private slots:
     {
         QTest::addColumn<QString>("action");
         for (const char *action :
-             {"made narrower", "made wider", "made taller", "made shorter", "times shown",
+             {"made narrower", "made wider", "made taller", "made shorter",
+              "made narrower than a character", "made lower than a row", "times shown",
               "times hidden", "Up keys", "PageUp", "scroll bar dragged up and back",
               "selection dragged across the wide row", "match shown, then Ctrl+End",
               "console cleared", "font changed"})
@@ -227,6 +233,12 @@ private slots:
             m_view->resize(500, 330);
         } else if (action == u"made shorter") {
             m_view->resize(500, 110);
+        } else if (action == u"made narrower than a character") {
+            m_view->resize(m_view->width() - m_view->viewport()->width() + 9, 200);
+            QCOMPARE(m_view->viewport()->width(), 9);
+        } else if (action == u"made lower than a row") {
+            m_view->resize(500, m_view->height() - m_view->viewport()->height() + 10);
+            QCOMPARE(m_view->viewport()->height(), 10);
         } else if (action.startsWith(u"times")) {
             m_view->setTimesShown(action == u"times shown");
         } else if (action == u"Up keys") {
