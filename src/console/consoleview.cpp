@@ -318,7 +318,13 @@ void ConsoleView::noteShown()
     m_shownRows = rowCount();
     m_shownTop = m_topRow;
     m_shownEmpty = textSize() == 0;
-    m_shownOpenEnd = rowContentRight(rowCount() - 1);
+    // The bytes of a character cut off by the end show as one U+FFFD each until its rest
+    // arrives, and then all of them turn into that character: the open row stays as drawn
+    // only up to where they start.
+    const qint64 cutOff = m_layout.scanned();
+    m_shownOpenEnd = walkRow(rowCount() - 1, [cutOff](qint64 offset, int, char32_t, qreal, qreal) {
+        return offset < cutOff;
+    });
 }
 
 template <typename Visit> qreal ConsoleView::walkRow(qint64 row, Visit &&visit) const
@@ -689,18 +695,40 @@ bool ConsoleView::drawRowFromTiles(QPainter &painter, qint64 row, int y, qreal f
 
     m_rowPainter.begin(viewport()->width());
     GlyphTiles &tiles = m_rowPainter.tiles();
-    bool drawn = true;
+    // A character the font lacks (glyph 0) needs Qt's font fallback, and a glyph whose ink
+    // reaches out of the row has no tile: both are drawn over the row's tiles, each alone at
+    // its place. The rest of the row is drawn from tiles all the same, so that the row looks
+    // alike whether it is painted whole or only from its new text on, where such a
+    // character has just come in.
+    m_overdrawn.clear();
     walkRow(row, [&](qint64, int, char32_t cp, qreal x, qreal advance) {
         if (cp == '\t' || x + advance < skipBefore)
             return true;
-        // A character the font lacks (glyph 0) needs Qt's font fallback.
         const quint32 glyph = tiles.glyphFor(cp);
-        drawn = glyph != 0 && m_rowPainter.addGlyph(glyph, x);
-        return drawn;
+        if (glyph == 0 || !m_rowPainter.addGlyph(glyph, x))
+            m_overdrawn.push_back({cp, glyph, x});
+        return true;
     });
-    if (!drawn)
-        return false;
     m_rowPainter.finish(painter, QPoint(0, y), fromX);
+    if (m_overdrawn.empty())
+        return true;
+    painter.setPen(viewport()->palette().color(QPalette::Text));
+    for (const Overdrawn &character : m_overdrawn) {
+        const QPointF origin(character.x, y + m_ascent);
+        if (character.glyph != 0) {
+            QGlyphRun glyphs;
+            glyphs.setRawFont(m_rawFont);
+            const QPointF position(0, 0);
+            glyphs.setRawData(&character.glyph, &position, 1);
+            painter.drawGlyphRun(origin, glyphs);
+        } else if (character.cp > 0xffff) {
+            const QChar pair[2] = {QChar::highSurrogate(character.cp),
+                                   QChar::lowSurrogate(character.cp)};
+            painter.drawText(origin, QString(pair, 2));
+        } else {
+            painter.drawText(origin, QString(QChar(char16_t(character.cp))));
+        }
+    }
     return true;
 }
 

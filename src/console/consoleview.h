@@ -188,6 +188,14 @@ private:
     mutable std::vector<quint32> m_glyphs;
     mutable RowPainter m_rowPainter;
     mutable bool m_tilesUsable = false; // for the paint under way
+    // Characters of the row being drawn from tiles that are drawn over them instead.
+    struct Overdrawn
+    {
+        char32_t cp;
+        quint32 glyph;
+        qreal x;
+    };
+    mutable std::vector<Overdrawn> m_overdrawn;
     int m_lineHeight = 13;
     const LineTimes *m_lineTimes = nullptr;
     bool m_timesShown = false;
@@ -206,7 +214,7 @@ private:
     qint64 m_shownRows = 0;
     qint64 m_shownTop = 0;
     bool m_shownEmpty = true;
-    qreal m_shownOpenEnd = 0; // where the text of the last of those rows ended
+    qreal m_shownOpenEnd = 0; // where the text of the last of those rows ended, as it stays
     // Right of this the screen holds only background (viewport coordinates).
     int m_shownInkRight = 0;
     // Where the text of each row shown ends, from row m_rowRightsTop on; the second list is

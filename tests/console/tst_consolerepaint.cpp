@@ -13,6 +13,8 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -142,6 +144,17 @@ private slots:
         for (int i = 0; i < 30; ++i)
             wideAmongShort += "ok " + QByteArray::number(i) + "\r\n";
         QTest::newRow("wide characters and tabs among short lines") << wideAmongShort;
+        // A character cut by a chunk's end shows as one U+FFFD a byte until its rest comes;
+        // then the row changes left of where its text ended, by more than one character.
+        QTest::newRow("an emoji split across chunks")
+            << QList<QByteArray>{"ok\r\nstatus \xf0\x9f", "\x98", "\x80 ok\r\n", "ok\r\n"};
+        QTest::newRow("CJK characters split across chunks")
+            << QList<QByteArray>{"\xe6\xb8\xa9\xe5", "\xba", "\xa6 \xe6", "\xad\xa3\r\n"};
+        // A row of the font's own glyphs is drawn from tiles; a character from a fallback font
+        // coming into it later must leave what is drawn of the row as it was.
+        QTest::newRow("fallback characters coming into a row of plain text")
+            << QList<QByteArray>{"ok\r\ntemperature reading of the inputs fine",
+                                 " \xe6\xb8\xa9 \xf0\x9f\x98\x80", " more\r\n", "ok\r\n"};
         QTest::newRow("short lines after a clear of long ones") << QList<QByteArray>{
             QByteArray("a long line of the controller's status report\r\n").repeated(5),
             QByteArray(), "ok\r\n", "ok\r\nok\r\n", "ok"};
@@ -178,6 +191,128 @@ private slots:
         m_view->setTimesShown(true);
         QVERIFY(QTest::qWaitFor([&] { return m_paints > before; }, 5000));
         screenMatchesFullRepaint();
+    }
+
+    // What a person does while the talk goes on, with a wide row (wrapped, with tabs and
+    // characters from fallback fonts) in view: afterwards the short lines stream on until the
+    // wide row has scrolled away, and each frame must leave the screen as a full repaint.
+    void screenMatchesFullRepaintAfterAnAction_data()
+    {
+        QTest::addColumn<QString>("action");
+        for (const char *action :
+             {"made narrower", "made wider", "made taller", "made shorter",
+              "made narrower than a character", "made lower than a row", "times shown",
+              "times hidden", "Up keys", "PageUp", "scroll bar dragged up and back",
+              "selection dragged across the wide row", "match shown, then Ctrl+End",
+              "console cleared", "font changed"})
+            QTest::newRow(action) << QString::fromLatin1(action);
+    }
+    void screenMatchesFullRepaintAfterAnAction()
+    {
+        QFETCH(QString, action);
+        m_times = std::make_unique<LineTimes>();
+        m_view->setLineTimes(m_times.get());
+        if (action == u"times hidden")
+            m_view->setTimesShown(true);
+        QVERIFY(feedAndWaitForPaint(QByteArray("ok\r\n").repeated(20)));
+        QVERIFY(feedAndWaitForPaint(
+            "\xe6\xb8\xa9\xe5\xba\xa6 wide\t|\t" +
+            QByteArray("a long answer of the controller that wraps ").repeated(3) + "\r\n"));
+        QVERIFY(feedAndWaitForPaint(QByteArray("ok\r\n").repeated(3)));
+        const qint64 wideRow = m_view->rowCount() - 8;
+        QWidget *viewport = m_view->viewport();
+        m_view->activateWindow();
+        m_view->setFocus();
+        QTRY_VERIFY(QApplication::focusWidget() == m_view.get());
+
+        if (action == u"made narrower") {
+            m_view->resize(330, 200);
+        } else if (action == u"made wider") {
+            m_view->resize(760, 200);
+        } else if (action == u"made taller") {
+            m_view->resize(500, 330);
+        } else if (action == u"made shorter") {
+            m_view->resize(500, 110);
+        } else if (action == u"made narrower than a character") {
+            m_view->resize(m_view->width() - m_view->viewport()->width() + 9, 200);
+            QCOMPARE(m_view->viewport()->width(), 9);
+        } else if (action == u"made lower than a row") {
+            m_view->resize(500, m_view->height() - m_view->viewport()->height() + 10);
+            QCOMPARE(m_view->viewport()->height(), 10);
+        } else if (action.startsWith(u"times")) {
+            m_view->setTimesShown(action == u"times shown");
+        } else if (action == u"Up keys") {
+            for (int i = 0; i < 3; ++i)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        } else if (action == u"PageUp") {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageUp);
+        } else if (action == u"scroll bar dragged up and back") {
+            QScrollBar *bar = m_view->verticalScrollBar();
+            QStyleOptionSlider option;
+            option.initFrom(bar);
+            option.orientation = bar->orientation();
+            option.minimum = bar->minimum();
+            option.maximum = bar->maximum();
+            option.sliderPosition = bar->sliderPosition();
+            option.sliderValue = bar->value();
+            option.singleStep = bar->singleStep();
+            option.pageStep = bar->pageStep();
+            const QPoint slider =
+                bar->style()
+                    ->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar)
+                    .center();
+            QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, slider);
+            QTest::mouseMove(bar, slider - QPoint(0, 30));
+            QTRY_VERIFY(m_view->firstVisibleRow() < wideRow);
+            QTRY_COMPARE(onScreen(), repainted());
+            QTest::mouseMove(bar, slider - QPoint(0, 10));
+            QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, slider - QPoint(0, 10));
+        } else if (action == u"selection dragged across the wide row") {
+            const int wideY = 4 + int(wideRow - m_view->firstVisibleRow()) * lineHeight();
+            QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier,
+                              QPoint(20, wideY - lineHeight() / 2));
+            QTest::mouseMove(viewport, QPoint(200, wideY + 3 * lineHeight() / 2));
+            QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier,
+                                QPoint(200, wideY + 3 * lineHeight() / 2));
+            QVERIFY(m_view->hasSelection());
+        } else if (action == u"match shown, then Ctrl+End") {
+            m_view->showMatch(m_view->rowStart(wideRow), m_view->rowStart(wideRow) + 6);
+        } else if (action == u"console cleared") {
+            m_buffer->clear();
+            m_times->clear();
+            m_view->followEnd();
+        } else if (action == u"font changed") {
+            QFont font = m_view->font();
+            font.setPixelSize(15);
+            m_view->setFont(font);
+        }
+        QTRY_COMPARE(onScreen(), repainted());
+
+        const int lines = m_view->pageRows() + 4;
+        for (int i = 0; i < lines; ++i) {
+            if (i == 3 && m_view->isFollowHeld()) {
+                // Back to the end by hand: the talk is followed again.
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ControlModifier);
+                QVERIFY(!m_view->isFollowHeld());
+                QTRY_COMPARE(onScreen(), repainted());
+            }
+            const QByteArray line = "ok " + QByteArray::number(i) + "\r\n";
+            if (m_view->isFollowHeld()) {
+                // The match stays in sight: the lines pile up below it.
+                QSignalSpy synced(m_view.get(), &ConsoleView::synced);
+                m_times->append(m_buffer->size(), line, m_buffer->data().back(),
+                                QDateTime::currentMSecsSinceEpoch());
+                m_buffer->append(line);
+                m_view->followEnd();
+                QVERIFY(synced.count() > 0 || synced.wait(5000));
+                // The first of them fills the empty row in view: its paint follows the sync.
+                QTRY_COMPARE(onScreen(), repainted());
+                continue;
+            }
+            QVERIFY(feedAndWaitForPaint(line));
+            QCOMPARE(onScreen(), repainted());
+        }
+        QVERIFY(m_view->firstVisibleRow() + m_view->pageRows() >= m_view->rowCount());
     }
 
     void streamingRepaintsOnlyNewRows()
