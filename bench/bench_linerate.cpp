@@ -581,6 +581,21 @@ struct Waits
     bool ok = false;
 };
 
+// Each event's wait for the first of `seen` (both in time order) that comes after it and
+// before the next event; an event with none is missed.
+void pairWaits(const std::vector<qint64> &events, const std::vector<qint64> &seen, Waits *waits)
+{
+    for (size_t i = 0; i < events.size(); ++i) {
+        const qint64 next = i + 1 < events.size() ? events[i + 1] : LLONG_MAX;
+        const auto first = std::lower_bound(seen.begin(), seen.end(), events[i]);
+        if (first != seen.end() && *first < next)
+            waits->ms.push_back(double(*first - events[i]) / 1e6);
+        else
+            ++waits->missed;
+    }
+    waits->ok = !events.empty();
+}
+
 // The next wait between two commands: about a second, never in step with the frames.
 double nextGap(QRandomGenerator &random)
 {
@@ -615,15 +630,7 @@ Waits measureAnswers(ToolRun &run, const Map &map, XDesk &desk, const QString &d
     if (qEnvironmentVariableIsSet("BENCH_LINERATE_DEBUG"))
         std::fprintf(stderr, "answers %zu, marker seen %zu times, %d changes, %d reads\n",
                      answers.size(), shown.size(), watch.changes(), watch.reads());
-    for (size_t i = 0; i < answers.size(); ++i) {
-        const qint64 next = i + 1 < answers.size() ? answers[i + 1] : LLONG_MAX;
-        const auto seen = std::lower_bound(shown.begin(), shown.end(), answers[i]);
-        if (seen != shown.end() && *seen < next)
-            waits.ms.push_back(double(*seen - answers[i]) / 1e6);
-        else
-            ++waits.missed;
-    }
-    waits.ok = !answers.empty();
+    pairWaits(answers, shown, &waits);
     return waits;
 }
 
@@ -656,15 +663,7 @@ Waits measureWire(ToolRun &run, XDesk &desk, const QString &display, double seco
     const std::vector<qint64> lines = ToolRun::times(output, "line");
     for (qint64 rate : ToolRun::times(output, "flooded"))
         waits.floodMBps.push_back(double(rate) / 1e6);
-    for (size_t i = 0; i < returns.size(); ++i) {
-        const qint64 next = i + 1 < returns.size() ? returns[i + 1] : LLONG_MAX;
-        const auto read = std::lower_bound(lines.begin(), lines.end(), returns[i]);
-        if (read != lines.end() && *read < next)
-            waits.ms.push_back(double(*read - returns[i]) / 1e6);
-        else
-            ++waits.missed;
-    }
-    waits.ok = !returns.empty();
+    pairWaits(returns, lines, &waits);
     return waits;
 }
 

@@ -721,12 +721,8 @@ bool ConsoleView::drawRowFromTiles(QPainter &painter, qint64 row, int y, qreal f
             const QPointF position(0, 0);
             glyphs.setRawData(&character.glyph, &position, 1);
             painter.drawGlyphRun(origin, glyphs);
-        } else if (character.cp > 0xffff) {
-            const QChar pair[2] = {QChar::highSurrogate(character.cp),
-                                   QChar::lowSurrogate(character.cp)};
-            painter.drawText(origin, QString(pair, 2));
         } else {
-            painter.drawText(origin, QString(QChar(char16_t(character.cp))));
+            painter.drawText(origin, QString::fromUcs4(&character.cp, 1));
         }
     }
     return true;

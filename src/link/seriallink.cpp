@@ -370,7 +370,8 @@ qint64 SerialLink::undeliveredBytes() const
     for (const QByteArray &held : m_held)
         bytes += held.size();
     int waiting = 0;
-    if (!isNetwork() && m_port.handle() >= 0 && ::ioctl(int(m_port.handle()), FIONREAD, &waiting) == 0)
+    if (!isNetwork() && m_port.handle() >= 0 &&
+        ::ioctl(int(m_port.handle()), FIONREAD, &waiting) == 0)
         bytes += waiting;
     return bytes;
 }

@@ -332,41 +332,33 @@ private slots:
         QCOMPARE(onScreen(), repainted());
     }
 
+    // Short lines leave the rest of the width black: nothing of it is drawn again, also once
+    // an answer wider than the talk (a settings dump, a framed reply) has scrolled away.
+    void shortLinesRepaintOnlyWhereTheirTextIs_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("before");
+        QTest::newRow("short lines only") << QList<QByteArray>{};
+        QList<QByteArray> longGone{
+            QByteArray("a long answer of the controller that wraps ").repeated(4) + "\r\n"};
+        for (int i = 0; i < 30; ++i)
+            longGone += "ok " + QByteArray::number(i) + "\r\n";
+        QTest::newRow("a long line scrolled away") << longGone;
+    }
     void shortLinesRepaintOnlyWhereTheirTextIs()
     {
+        QFETCH(QList<QByteArray>, before);
         QVERIFY(feedAndWaitForPaint(QByteArray("ok\r\n").repeated(50)));
+        for (const QByteArray &chunk : before)
+            QVERIFY(feedAndWaitForPaint(chunk));
         const int width = m_view->viewport()->width();
-        const int textRight = 4 + QFontMetrics(m_view->font()).horizontalAdvance(u"ok 9"_qs);
+        const int textRight = 4 + QFontMetrics(m_view->font()).horizontalAdvance(u"ok 99"_qs);
         for (int i = 0; i < 10; ++i) {
             m_painted = QRegion();
             QVERIFY(feedAndWaitForPaint("ok " + QByteArray::number(i) + "\r\n"));
-            // The rest of the width stays black: nothing of it is drawn again.
             QVERIFY2(m_painted.boundingRect().right() < textRight + 40,
                      qPrintable(QStringLiteral("painted up to x=%1 of %2, the text ends at %3")
                                     .arg(m_painted.boundingRect().right())
                                     .arg(width)
-                                    .arg(textRight)));
-        }
-        QCOMPARE(onScreen(), repainted());
-    }
-
-    // An answer wider than the talk (a settings dump, a framed reply) scrolls away in a few
-    // frames; the talk after it must be painted as narrow as before it came.
-    void shortLinesRepaintNarrowAgainOnceALongOneHasGone()
-    {
-        QVERIFY(feedAndWaitForPaint(QByteArray("ok\r\n").repeated(50)));
-        QVERIFY(feedAndWaitForPaint(
-            QByteArray("a long answer of the controller that wraps ").repeated(4) + "\r\n"));
-        const int pageLines = m_view->viewport()->height() / lineHeight();
-        for (int i = 0; i < pageLines + 2; ++i)
-            QVERIFY(feedAndWaitForPaint("ok " + QByteArray::number(i) + "\r\n"));
-        const int textRight = 4 + QFontMetrics(m_view->font()).horizontalAdvance(u"ok 99"_qs);
-        for (int i = 0; i < 5; ++i) {
-            m_painted = QRegion();
-            QVERIFY(feedAndWaitForPaint("ok " + QByteArray::number(i) + "\r\n"));
-            QVERIFY2(m_painted.boundingRect().right() < textRight + 40,
-                     qPrintable(QStringLiteral("painted up to x=%1, the text ends at %2")
-                                    .arg(m_painted.boundingRect().right())
                                     .arg(textRight)));
         }
         QCOMPARE(onScreen(), repainted());

@@ -241,43 +241,71 @@ private slots:
 
     // After a send every chunk comes as it is read until the answer's end has arrived at the
     // end of one; the talk after it is read in frames again. What ends the answer depends on
-    // what was asked: a line end, the frame of the reply asked for, or the login prompt.
+    // what was asked: a line end, the frame of the reply asked for, or the login prompt. A
+    // controller talks in whole lines, and while the talk is read in frames a frame's worth
+    // of it waits in the kernel when a line is sent: those lines came before the send and are
+    // no answer. Nor is the sent line echoed back.
     void framesComeBackOnceTheAnswerHasEnded_data()
     {
+        QTest::addColumn<QByteArray>("waiting"); // in the kernel at the send, after "A"
         QTest::addColumn<QByteArray>("sent");
         QTest::addColumn<QList<QByteArray>>("notTheEnd"); // pieces that leave the wait on
         QTest::addColumn<QByteArray>("answerEnd");
-        QTest::newRow("command, its line")
-            << QByteArray("VERSION\r") << QList<QByteArray>{"v1."} << QByteArray("2\r\n");
+        QTest::newRow("command, its line") << QByteArray() << QByteArray("VERSION\r")
+                                           << QList<QByteArray>{"v1."} << QByteArray("2\r\n");
         QTest::newRow("command, its line split at CR LF")
-            << QByteArray("VERSION\r\n") << QList<QByteArray>{"v1.2"} << QByteArray("\r");
+            << QByteArray() << QByteArray("VERSION\r\n") << QList<QByteArray>{"v1.2"}
+            << QByteArray("\r");
         QTest::newRow("input reading, not a line before its frame")
-            << QByteArray("inpread\r\n") << QList<QByteArray>{"+CREG: 1\r\n", "!12\x1e"}
-            << QByteArray("34@@@@\r\n");
-        QTest::newRow("settings dump, its end in two pieces") << QByteArray("setread\r\n")
-                                                              << QList<QByteArray>{"*a\x1e"
-                                                                                   "b#",
-                                                                                   "##"}
-                                                              << QByteArray("#\r\n");
-        QTest::newRow("number list") << QByteArray("numread=1\r\n")
+            << QByteArray() << QByteArray("inpread\r\n")
+            << QList<QByteArray>{"+CREG: 1\r\n", "!12\x1e"} << QByteArray("34@@@@\r\n");
+        QTest::newRow("settings dump, its end in two pieces")
+            << QByteArray() << QByteArray("setread\r\n")
+            << QList<QByteArray>{"*a\x1e"
+                                 "b#",
+                                 "##"}
+            << QByteArray("#\r\n");
+        QTest::newRow("number list") << QByteArray() << QByteArray("numread=1\r\n")
                                      << QList<QByteArray>{"^1\x1e"
                                                           "2\r\n"}
                                      << QByteArray("&&&&\r\n\r\n");
         QTest::newRow("a locked controller's prompt")
-            << QByteArray("inpread\r\n") << QList<QByteArray>{"Podaj kod autoryzacji:--"}
-            << QByteArray("--");
+            << QByteArray() << QByteArray("inpread\r\n")
+            << QList<QByteArray>{"Podaj kod autoryzacji:--"} << QByteArray("--");
+        const QByteArray version("VERSION\r");
+        QTest::newRow("whole lines of talk waiting for their frame")
+            << QByteArray("\r\ntemp=21.5\r\nIN1=0\r\n") << version << QList<QByteArray>{}
+            << QByteArray("v1.2\r\n");
+        QTest::newRow("the echo, then the answer")
+            << QByteArray("\r\n") << version << QList<QByteArray>{"VERSION\r\n"}
+            << QByteArray("v1.2\r\n");
+        QTest::newRow("the echo and the answer in one chunk")
+            << QByteArray("\r\n") << version << QList<QByteArray>{}
+            << QByteArray("VERSION\r\nv1.2\r\n");
+        QTest::newRow("talk waiting, then the echo in pieces")
+            << QByteArray("\r\ntemp=21.5\r\n") << version
+            << QList<QByteArray>{"VERS", "ION\r", "\n"} << QByteArray("v1.2\r\n");
+        QTest::newRow("a line that only begins like the echo")
+            << QByteArray("\r\n") << version << QList<QByteArray>{} << QByteArray("VERSIONS\r\n");
+        QTest::newRow("the echo's text at the end of another line")
+            << QByteArray() << version << QList<QByteArray>{} << QByteArray("VERSION\r\n");
     }
+
     void framesComeBackOnceTheAnswerHasEnded()
     {
+        QFETCH(QByteArray, waiting);
         QFETCH(QByteArray, sent);
         QFETCH(QList<QByteArray>, notTheEnd);
         QFETCH(QByteArray, answerEnd);
         PacedLine line;
         QSignalSpy answered(&line.link, &SerialLink::answerEnded);
-        QVERIFY(line.openPausedWith(QByteArray()));
+        QVERIFY(line.openPausedWith(waiting));
         QVERIFY(line.link.send(sent));
         QVERIFY(!line.link.isReadingPaused());
-        QByteArray expected = "A";
+        QByteArray expected = "A" + waiting;
+        QTRY_COMPARE(line.all(), expected);
+        QVERIFY(line.link.isAwaitingAnswer());
+        QCOMPARE(answered.count(), 0);
         for (const QByteArray &piece : notTheEnd) {
             line.pty.write(piece);
             expected += piece;
@@ -293,56 +321,7 @@ private slots:
         QCOMPARE(answered.count(), 1);
         QVERIFY(line.link.isReadingPaused()); // the answer's own chunk starts the next frame
         QCOMPARE(line.pty.unreadBytes(), 0);
-        QCOMPARE(line.chunks.size(), notTheEnd.size() + 2);
-    }
-
-    // A controller talks in whole lines, and while the talk is read in frames a frame's worth
-    // of it waits in the kernel when a line is sent: those lines came before the send and are
-    // no answer. Nor is the sent line echoed back. The wait goes on until the answer's own
-    // line has ended, and that chunk is shown at once.
-    void talkBeforeTheSendAndTheEchoAreNoAnswer_data()
-    {
-        QTest::addColumn<QByteArray>("waiting"); // in the kernel at the send, after "A"
-        QTest::addColumn<QList<QByteArray>>("notTheEnd");
-        QTest::addColumn<QByteArray>("answerEnd");
-        QTest::newRow("whole lines of talk waiting for their frame")
-            << QByteArray("\r\ntemp=21.5\r\nIN1=0\r\n") << QList<QByteArray>{}
-            << QByteArray("v1.2\r\n");
-        QTest::newRow("the echo, then the answer")
-            << QByteArray("\r\n") << QList<QByteArray>{"VERSION\r\n"} << QByteArray("v1.2\r\n");
-        QTest::newRow("the echo and the answer in one chunk")
-            << QByteArray("\r\n") << QList<QByteArray>{} << QByteArray("VERSION\r\nv1.2\r\n");
-        QTest::newRow("talk waiting, then the echo in pieces")
-            << QByteArray("\r\ntemp=21.5\r\n") << QList<QByteArray>{"VERS", "ION\r", "\n"}
-            << QByteArray("v1.2\r\n");
-        QTest::newRow("a line that only begins like the echo")
-            << QByteArray("\r\n") << QList<QByteArray>{} << QByteArray("VERSIONS\r\n");
-        QTest::newRow("the echo's text at the end of another line")
-            << QByteArray() << QList<QByteArray>{} << QByteArray("VERSION\r\n");
-    }
-    void talkBeforeTheSendAndTheEchoAreNoAnswer()
-    {
-        QFETCH(QByteArray, waiting);
-        QFETCH(QList<QByteArray>, notTheEnd);
-        QFETCH(QByteArray, answerEnd);
-        PacedLine line;
-        QSignalSpy answered(&line.link, &SerialLink::answerEnded);
-        QVERIFY(line.openPausedWith(waiting));
-        QVERIFY(line.link.send("VERSION\r"));
-        QByteArray expected = "A" + waiting;
-        QTRY_COMPARE(line.all(), expected);
-        for (const QByteArray &piece : notTheEnd) {
-            line.pty.write(piece);
-            expected += piece;
-            QTRY_COMPARE(line.all(), expected);
-        }
-        QVERIFY(line.link.isAwaitingAnswer());
-        QCOMPARE(answered.count(), 0);
-        line.pty.write(answerEnd);
-        expected += answerEnd;
-        QTRY_COMPARE(line.all(), expected);
-        QCOMPARE(answered.count(), 1);
-        QVERIFY(!line.link.isAwaitingAnswer());
+        QCOMPARE(line.chunks.size(), notTheEnd.size() + 2 + (waiting.isEmpty() ? 0 : 1));
     }
 
     // An answer that never ends keeps the talk from frames only for the answer's wait.
