@@ -46,6 +46,9 @@ struct NetworkConnection
     bool closing = false;
     bool announced = false; // the open's outcome has gone to the port
     int settingsAnswered = 0;
+    int settingsRetries = 0; // the port settings asked again: COM port control not agreed yet
+    static constexpr int kSettingsRetries = 20;
+    static constexpr int kSettingsRetryMs = 50;
     QStringList settingsRefused;
     bool peerChecked = false;   // TLS: the certificate verified and names the host
     QString certificateProblem; // TLS: why it was refused
@@ -253,7 +256,8 @@ void NetworkConnection::opened()
         finish();
         return;
     }
-    // Each answer carries the value the server actually set.
+    // Each answer carries the value the server actually set. A request gensio refuses at
+    // once is returned, not answered.
     auto ask = [this](const char *what, unsigned int wanted, auto call) {
         struct Request
         {
@@ -269,27 +273,49 @@ void NetworkConnection::opened()
                 delete r;
             },
             request);
-        if (err) {
+        if (err)
             delete request;
-            settingDone(what, wanted, err, 0);
-        }
+        return err;
     };
-    ask("prędkość", 115200, [serial](sergensio_done done, void *data) {
+    const int err = ask("prędkość", 115200, [serial](sergensio_done done, void *data) {
         return sergensio_baud(serial, 115200, done, data);
     });
-    ask("bity danych", 8, [serial](sergensio_done done, void *data) {
+    // The telnet layer waits a few seconds for the server to agree to COM port control, then
+    // opens without it; an agreement that comes later still switches it on (a busy server,
+    // or the ssl layer still holding the record that carried it until it is read again). So
+    // "not supported" is asked again a few times, reading meanwhile, before it counts.
+    if (err == GE_NOTSUP && settingsRetries < kSettingsRetries) {
+        ++settingsRetries;
+        toPort([keep = self](NetworkPort *p) {
+            QTimer::singleShot(kSettingsRetryMs, p, [keep] {
+                if (GensioLoop *loop = GensioLoop::instance())
+                    loop->post([keep] {
+                        if (!keep->closing)
+                            keep->opened();
+                    });
+            });
+        });
+        return;
+    }
+    if (err)
+        settingDone("prędkość", 115200, err, 0);
+    auto askRest = [&](const char *what, unsigned int wanted, auto call) {
+        if (const int refused = ask(what, wanted, call))
+            settingDone(what, wanted, refused, 0);
+    };
+    askRest("bity danych", 8, [serial](sergensio_done done, void *data) {
         return sergensio_datasize(serial, 8, done, data);
     });
-    ask("parzystość", SERGENSIO_PARITY_NONE, [serial](sergensio_done done, void *data) {
+    askRest("parzystość", SERGENSIO_PARITY_NONE, [serial](sergensio_done done, void *data) {
         return sergensio_parity(serial, SERGENSIO_PARITY_NONE, done, data);
     });
-    ask("bity stopu", 1, [serial](sergensio_done done, void *data) {
+    askRest("bity stopu", 1, [serial](sergensio_done done, void *data) {
         return sergensio_stopbits(serial, 1, done, data);
     });
-    ask("kontrola przepływu", SERGENSIO_FLOWCONTROL_NONE,
-        [serial](sergensio_done done, void *data) {
-            return sergensio_flowcontrol(serial, SERGENSIO_FLOWCONTROL_NONE, done, data);
-        });
+    askRest("kontrola przepływu", SERGENSIO_FLOWCONTROL_NONE,
+            [serial](sergensio_done done, void *data) {
+                return sergensio_flowcontrol(serial, SERGENSIO_FLOWCONTROL_NONE, done, data);
+            });
 }
 
 void NetworkConnection::settingDone(const char *what, unsigned int wanted, int err,

@@ -320,7 +320,8 @@ public:
     {
         Agree,
         OtherSpeed,
-        NoComPort
+        NoComPort,
+        LateComPort // agrees to COM port control only after the client's telnet layer gave up
     };
 
     explicit FakeTelnetServer(Answer answer) : m_answer(answer)
@@ -331,7 +332,14 @@ public:
             offer += bytes({IAC, DO, char(24)});
             offer += bytes({IAC, DO, char(31)});
             offer += bytes({IAC, WILL, char(160)});
-            offer += bytes({IAC, m_answer == Answer::NoComPort ? DONT : DO, COM_PORT});
+            if (m_answer == Answer::LateComPort) {
+                // gensio's telnet layer waits 4 s for the answer, then opens without it.
+                QTimer::singleShot(4200, this, [this, client] {
+                    m_gateway.send(client, bytes({IAC, DO, COM_PORT}));
+                });
+            } else {
+                offer += bytes({IAC, m_answer == Answer::NoComPort ? DONT : DO, COM_PORT});
+            }
             m_gateway.send(client, offer);
         };
         m_gateway.received = [this](int client, const QByteArray &bytes) { take(client, bytes); };
@@ -386,6 +394,8 @@ void TestNetworkLink::telnetServerOfItsOwnMind_data()
     QTest::addColumn<QString>("why"); // empty: the port opens
     QTest::newRow("offers options the tool does not need")
         << int(FakeTelnetServer::Answer::Agree) << QString();
+    QTest::newRow("agrees to COM port control late")
+        << int(FakeTelnetServer::Answer::LateComPort) << QString();
     QTest::newRow("sets another speed")
         << int(FakeTelnetServer::Answer::OtherSpeed)
         << QStringLiteral("nie przyjął ustawień portu szeregowego (115200 bodów, 8 bitów "
