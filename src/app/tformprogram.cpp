@@ -220,8 +220,18 @@ void TFormProgram::openOrClosePort()
         return;
     }
     const QString portName = m_portBox->currentText();
-    if (!m_link.open(portName))
-        throw OperationError(m_link.openErrorMessage());
+    {
+        // A gateway may take seconds to answer, and the person's clicks and keys wait
+        // meanwhile: the pointer says so. Back to normal before any message about the open.
+        const bool network = PortName::isNetwork(portName);
+        if (network)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        const bool opened = m_link.open(portName);
+        if (network)
+            QApplication::restoreOverrideCursor();
+        if (!opened)
+            throw OperationError(m_link.openErrorMessage());
+    }
     m_reconnect.stop();
     m_sinceNetworkReopen.invalidate();
     LinkSettings::setLastPort(portName);

@@ -8,6 +8,7 @@
 #include "ser2netgateway.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -18,8 +19,12 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
+#include <optional>
+
+#include <unistd.h>
 
 using Field = SimSettings::Field;
 
@@ -38,6 +43,7 @@ private slots:
     void loginAndPageThroughGateway();
     void openFailureTellsWhy_data();
     void openFailureTellsWhy();
+    void waitForTheGatewayShowsABusyPointer();
     void gatewayBackReconnects_data();
     void gatewayBackReconnects();
     void gatewayWithoutItsDeviceIsTriedQuietly();
@@ -213,6 +219,37 @@ void TestNetworkDesk::openFailureTellsWhy()
     QVERIFY2(message.contains("Could not open device " + address + '\n'), qPrintable(message));
     QVERIFY2(message.contains(why), qPrintable(message));
     QCOMPARE(status()->text(), "Status: rozłączono");
+}
+
+// A gateway that takes the connection and never answers: while the window waits for it, the
+// pointer is busy; once the open has given up, it is the normal pointer again, the message
+// about the failure shown with it.
+void TestNetworkDesk::waitForTheGatewayShowsABusyPointer()
+{
+    quint16 port = 0;
+    const int fd = Ser2NetGateway::listenOnLoopback(4, &port);
+    QVERIFY(fd >= 0);
+    m_desk->window().link().setNetworkTimeout(1000);
+    Person::typeInto(m_desk->find<QComboBox>("ComBox"),
+                     QStringLiteral("rfc2217://127.0.0.1:%1").arg(port));
+    std::optional<Qt::CursorShape> whileWaiting;
+    QTimer::singleShot(300, this, [&] {
+        whileWaiting = QApplication::overrideCursor() ? QApplication::overrideCursor()->shape()
+                                                      : Qt::ArrowCursor;
+    });
+    std::optional<bool> busyAtTheMessage;
+    m_desk->modal().expect([&](QWidget *dialog) {
+        busyAtTheMessage = QApplication::overrideCursor() != nullptr;
+        ModalAnswerer::button(QMessageBox::Ok)(dialog);
+    });
+    m_desk->press("OpenComBtn");
+    QTRY_COMPARE(m_desk->modal().seen().size(), 1);
+    ::close(fd);
+    QCOMPARE(whileWaiting, std::optional<Qt::CursorShape>(Qt::WaitCursor));
+    QCOMPARE(busyAtTheMessage, std::optional<bool>(false));
+    QVERIFY(!QApplication::overrideCursor());
+    QVERIFY2(m_desk->modal().seen().first().contains("Brak odpowiedzi od 127.0.0.1"),
+             qPrintable(m_desk->modal().seen().first()));
 }
 
 void TestNetworkDesk::gatewayBackReconnects_data()
