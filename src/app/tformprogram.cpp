@@ -28,6 +28,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QTime>
@@ -223,12 +224,18 @@ void TFormProgram::openOrClosePort()
     {
         // A gateway may take seconds to answer, and the person's clicks and keys wait
         // meanwhile: the pointer says so. Back to normal before any message about the open.
-        const bool network = PortName::isNetwork(portName);
-        if (network)
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-        const bool opened = m_link.open(portName);
-        if (network)
-            QApplication::restoreOverrideCursor();
+        bool opened = false;
+        {
+            const bool network = PortName::isNetwork(portName);
+            if (network)
+                QApplication::setOverrideCursor(Qt::WaitCursor);
+            // Restored on every way out of the wait.
+            const auto restore = qScopeGuard([network] {
+                if (network)
+                    QApplication::restoreOverrideCursor();
+            });
+            opened = m_link.open(portName);
+        }
         if (!opened)
             throw OperationError(m_link.openErrorMessage());
     }

@@ -6,6 +6,7 @@
 #include "gensioloop.h"
 #include "peercertificate.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMetaObject>
 #include <QTimer>
@@ -39,6 +40,7 @@ struct NetworkConnection
     bool tls = false;            // set before start: the server's certificate must be checked
     QString host;                // as typed: the name the certificate must carry
     QString trustedCa;           // where the CAs the ssl layer trusts are
+    bool awaitingComPort = false; // opened without COM port control; asked again meanwhile
 
     // Loop thread only.
     std::shared_ptr<NetworkConnection> self;
@@ -49,6 +51,10 @@ struct NetworkConnection
     int settingsRetries = 0; // the port settings asked again: COM port control not agreed yet
     static constexpr int kSettingsRetries = 20;
     static constexpr int kSettingsRetryMs = 50;
+    // gensio's telnet layer gives the server this long, from the open, to answer the offer
+    // of COM port control before it opens without it.
+    static constexpr qint64 kTelnetAgreementWaitMs = 4000;
+    QElapsedTimer sinceOpen;
     QStringList settingsRefused;
     bool peerChecked = false;   // TLS: the certificate verified and names the host
     QString certificateProblem; // TLS: why it was refused
@@ -158,6 +164,7 @@ void NetworkConnection::start(const QString &stack, bool rfc2217)
     }
     // Negative: no serial settings to agree; otherwise the number answered so far.
     settingsAnswered = rfc2217 ? 0 : -1;
+    sinceOpen.start();
     err = gensio_open(
         io,
         [](gensio *, int err, void *data) {
@@ -283,8 +290,19 @@ void NetworkConnection::opened()
     // The telnet layer waits a few seconds for the server to agree to COM port control, then
     // opens without it; an agreement that comes later still switches it on (a busy server,
     // or the ssl layer still holding the record that carried it until it is read again). So
-    // "not supported" is asked again a few times, reading meanwhile, before it counts.
-    if (err == GE_NOTSUP && settingsRetries < kSettingsRetries) {
+    // "not supported" is asked again a few times, reading meanwhile, before it counts. Not
+    // when the layer opened before its wait was over: the server said no (DONT), and that is
+    // told at once.
+    const bool agreementWaitOver = sinceOpen.elapsed() >= kTelnetAgreementWaitMs;
+    const bool retry =
+        err == GE_NOTSUP && agreementWaitOver && settingsRetries < kSettingsRetries;
+    {
+        // The port's time-out, coming meanwhile, is the server's silence about COM port
+        // control, not about the connection.
+        std::lock_guard<std::mutex> lock(mutex);
+        awaitingComPort = retry;
+    }
+    if (retry) {
         ++settingsRetries;
         toPort([keep = self](NetworkPort *p) {
             QTimer::singleShot(kSettingsRetryMs, p, [keep] {
@@ -324,8 +342,7 @@ void NetworkConnection::settingDone(const char *what, unsigned int wanted, int e
     if (closing)
         return;
     // The server declined COM port control altogether: said once, not for every setting.
-    static const QString noComPort =
-        QStringLiteral("serwer nie obsługuje ustawiania portu (RFC 2217)");
+    const QString noComPort = NetworkPort::noComPortControl();
     if (err == GE_NOTSUP) {
         if (!settingsRefused.contains(noComPort))
             settingsRefused << noComPort;
@@ -587,10 +604,24 @@ void NetworkPort::startOpen(const NetworkAddress &address, int timeoutMs)
     m_openTimer->start(timeoutMs);
 }
 
+QString NetworkPort::noComPortControl()
+{
+    return QStringLiteral("serwer nie obsługuje ustawiania portu (RFC 2217)");
+}
+
 void NetworkPort::timeOut()
 {
     if (m_settled || !m_connection)
         return;
+    bool awaitingComPort = false;
+    {
+        std::lock_guard<std::mutex> lock(m_connection->mutex);
+        awaitingComPort = m_connection->awaitingComPort;
+    }
+    if (awaitingComPort) {
+        settle(m_connection, Failure::SettingsRefused, noComPortControl());
+        return;
+    }
     settle(m_connection, Failure::TimedOut,
            QStringLiteral("brak odpowiedzi w ciągu %1 s").arg(m_timeoutMs / 1000.0));
 }

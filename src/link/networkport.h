@@ -97,6 +97,8 @@ private:
     void drop(const std::shared_ptr<NetworkConnection> &from, const QString &reason);
     void detach();
     void timeOut();
+    // Why the settings were refused when the server never takes up COM port control.
+    static QString noComPortControl();
 
     std::shared_ptr<NetworkConnection> m_connection;
     QTimer *m_openTimer = nullptr;

@@ -321,7 +321,12 @@ public:
         Agree,
         OtherSpeed,
         NoComPort,
-        LateComPort // agrees to COM port control only after the client's telnet layer gave up
+        // Only after the client's telnet layer gave up waiting for an answer to COM port
+        // control: agrees to it, agrees and sets another speed, says nothing, hangs up.
+        LateComPort,
+        LateComPortOtherSpeed,
+        NeverAnswersComPort,
+        HangsUpLate
     };
 
     explicit FakeTelnetServer(Answer answer) : m_answer(answer)
@@ -332,19 +337,32 @@ public:
             offer += bytes({IAC, DO, char(24)});
             offer += bytes({IAC, DO, char(31)});
             offer += bytes({IAC, WILL, char(160)});
-            if (m_answer == Answer::LateComPort) {
+            switch (m_answer) {
+            case Answer::Agree:
+            case Answer::OtherSpeed:
+            case Answer::NoComPort:
+                offer += bytes({IAC, m_answer == Answer::NoComPort ? DONT : DO, COM_PORT});
+                break;
+            case Answer::LateComPort:
+            case Answer::LateComPortOtherSpeed:
+            case Answer::HangsUpLate:
                 // gensio's telnet layer waits 4 s for the answer, then opens without it.
                 QTimer::singleShot(4200, this, [this, client] {
-                    m_gateway.send(client, bytes({IAC, DO, COM_PORT}));
+                    if (m_answer == Answer::HangsUpLate)
+                        m_gateway.hangUp(client);
+                    else
+                        m_gateway.send(client, bytes({IAC, DO, COM_PORT}));
                 });
-            } else {
-                offer += bytes({IAC, m_answer == Answer::NoComPort ? DONT : DO, COM_PORT});
+                break;
+            case Answer::NeverAnswersComPort:
+                break;
             }
             m_gateway.send(client, offer);
         };
         m_gateway.received = [this](int client, const QByteArray &bytes) { take(client, bytes); };
     }
     QString name() const { return m_gateway.rfc2217Name(); }
+    quint16 port() const { return m_gateway.port(); }
     const QStringList &heard() const { return m_heard; }
 
 private:
@@ -374,7 +392,9 @@ private:
                 continue;
             m_heard << QStringLiteral("COM-PORT %1").arg(uchar(option.at(1)));
             option[1] = char(option.at(1) + 100);
-            if (m_answer == Answer::OtherSpeed && option.at(1) == char(101) && option.size() == 6)
+            const bool otherSpeed =
+                m_answer == Answer::OtherSpeed || m_answer == Answer::LateComPortOtherSpeed;
+            if (otherSpeed && option.at(1) == char(101) && option.size() == 6)
                 option.replace(2, 4, QByteArray("\x00\x00\x25\x80", 4)); // 9600
             m_gateway.send(client, subnegotiation(option));
         }
@@ -392,20 +412,33 @@ void TestNetworkLink::telnetServerOfItsOwnMind_data()
 {
     QTest::addColumn<int>("answer");
     QTest::addColumn<QString>("why"); // empty: the port opens
+    // The open's time-out (0: the link's own). A refusal the server states is told at once,
+    // well within a time-out shorter than the wait for an agreement that comes late.
+    QTest::addColumn<int>("timeoutMs");
+    const QString otherSpeed =
+        QStringLiteral("nie przyjął ustawień portu szeregowego (115200 bodów, 8 bitów "
+                       "danych, bez parzystości, 1 bit stopu, bez kontroli przepływu): "
+                       "prędkość: 9600 zamiast 115200");
+    const QString noComPort =
+        QStringLiteral("nie przyjął ustawień portu szeregowego (115200 bodów, 8 bitów "
+                       "danych, bez parzystości, 1 bit stopu, bez kontroli przepływu): "
+                       "serwer nie obsługuje ustawiania portu (RFC 2217). Sprawdź");
     QTest::newRow("offers options the tool does not need")
-        << int(FakeTelnetServer::Answer::Agree) << QString();
+        << int(FakeTelnetServer::Answer::Agree) << QString() << 0;
     QTest::newRow("agrees to COM port control late")
-        << int(FakeTelnetServer::Answer::LateComPort) << QString();
+        << int(FakeTelnetServer::Answer::LateComPort) << QString() << 0;
     QTest::newRow("sets another speed")
-        << int(FakeTelnetServer::Answer::OtherSpeed)
-        << QStringLiteral("nie przyjął ustawień portu szeregowego (115200 bodów, 8 bitów "
-                          "danych, bez parzystości, 1 bit stopu, bez kontroli przepływu): "
-                          "prędkość: 9600 zamiast 115200");
+        << int(FakeTelnetServer::Answer::OtherSpeed) << otherSpeed << 0;
+    QTest::newRow("agrees late and sets another speed")
+        << int(FakeTelnetServer::Answer::LateComPortOtherSpeed) << otherSpeed << 0;
     QTest::newRow("refuses COM port control")
-        << int(FakeTelnetServer::Answer::NoComPort)
-        << QStringLiteral("nie przyjął ustawień portu szeregowego (115200 bodów, 8 bitów "
-                          "danych, bez parzystości, 1 bit stopu, bez kontroli przepływu): "
-                          "serwer nie obsługuje ustawiania portu (RFC 2217). Sprawdź");
+        << int(FakeTelnetServer::Answer::NoComPort) << noComPort << 900;
+    // Not a time-out: the server talked, and never took up COM port control.
+    QTest::newRow("never answers about COM port control")
+        << int(FakeTelnetServer::Answer::NeverAnswersComPort) << noComPort << 0;
+    QTest::newRow("hangs up instead of answering")
+        << int(FakeTelnetServer::Answer::HangsUpLate)
+        << QStringLiteral("Nie połączono z 127.0.0.1, port %1: serwer zamknął połączenie.") << 0;
 }
 
 // Options the tool has no use for are refused politely (DONT to the server's WILL, WONT to its
@@ -415,8 +448,12 @@ void TestNetworkLink::telnetServerOfItsOwnMind()
 {
     QFETCH(int, answer);
     QFETCH(QString, why);
+    QFETCH(int, timeoutMs);
     FakeTelnetServer server{FakeTelnetServer::Answer(answer)};
+    why.replace(QLatin1String("%1"), QString::number(server.port()));
     SerialLink link;
+    if (timeoutMs > 0)
+        link.setNetworkTimeout(timeoutMs);
     const bool opened = link.open(server.name());
     QVERIFY(QTest::qWaitFor([&] { return server.heard().contains("IAC DONT 160"); }));
     QVERIFY2(server.heard().contains("IAC WONT 24"), qPrintable(server.heard().join(", ")));
