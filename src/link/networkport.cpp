@@ -40,7 +40,8 @@ struct NetworkConnection
     bool tls = false;            // set before start: the server's certificate must be checked
     QString host;                // as typed: the name the certificate must carry
     QString trustedCa;           // where the CAs the ssl layer trusts are
-    bool awaitingComPort = false; // opened without COM port control; asked again meanwhile
+    // Opened without COM port control, the settings asked again meanwhile.
+    bool awaitingComPort = false;
 
     // Loop thread only.
     std::shared_ptr<NetworkConnection> self;
@@ -294,8 +295,7 @@ void NetworkConnection::opened()
     // when the layer opened before its wait was over: the server said no (DONT), and that is
     // told at once.
     const bool agreementWaitOver = sinceOpen.elapsed() >= kTelnetAgreementWaitMs;
-    const bool retry =
-        err == GE_NOTSUP && agreementWaitOver && settingsRetries < kSettingsRetries;
+    const bool retry = err == GE_NOTSUP && agreementWaitOver && settingsRetries < kSettingsRetries;
     {
         // The port's time-out, coming meanwhile, is the server's silence about COM port
         // control, not about the connection.
