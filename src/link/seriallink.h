@@ -45,7 +45,7 @@
 // chunks a second, and every chunk wakes the program, runs the scanner and asks for a repaint.
 // Once such talk has gone on for a while, the link reads in display frames: the bytes wait in
 // the kernel's buffer, and what came during a frame goes out as one chunk at its end, while
-// small chunks keep coming: some 25 wake-ups a second, and each delivered chunk is painted
+// small chunks keep coming: some 20 wake-ups a second, and each delivered chunk is painted
 // at once. A reply is recognised only when it ends a chunk, and replies answer our
 // commands, so after every send, and at the start of any talk, each chunk is delivered as it
 // comes, exactly as without pacing; a send also ends a pause at once. After a send that lasts
@@ -63,7 +63,7 @@ class SerialLink : public QObject
 public:
     struct Pacing
     {
-        int frameMs = 40;         // how long the bytes of a frame wait in the kernel: as
+        int frameMs = 50;         // how long the bytes of a frame wait in the kernel: as
                                   // long as a change may wait for the console's sync
         int steadyAfterMs = 1000; // how long the talk must have gone on first
         int talkGapMs = 100;      // a silence this long ends the talk
