@@ -221,24 +221,22 @@ void TFormProgram::openOrClosePort()
         return;
     }
     const QString portName = m_portBox->currentText();
+    bool opened = false;
     {
         // A gateway may take seconds to answer, and the person's clicks and keys wait
-        // meanwhile: the pointer says so. Back to normal before any message about the open.
-        bool opened = false;
-        {
-            const bool network = PortName::isNetwork(portName);
+        // meanwhile: the pointer says so, and is back to normal (on every way out of the wait)
+        // before any message about the open.
+        const bool network = PortName::isNetwork(portName);
+        if (network)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto restore = qScopeGuard([network] {
             if (network)
-                QApplication::setOverrideCursor(Qt::WaitCursor);
-            // Restored on every way out of the wait.
-            const auto restore = qScopeGuard([network] {
-                if (network)
-                    QApplication::restoreOverrideCursor();
-            });
-            opened = m_link.open(portName);
-        }
-        if (!opened)
-            throw OperationError(m_link.openErrorMessage());
+                QApplication::restoreOverrideCursor();
+        });
+        opened = m_link.open(portName);
     }
+    if (!opened)
+        throw OperationError(m_link.openErrorMessage());
     m_reconnect.stop();
     m_sinceNetworkReopen.invalidate();
     LinkSettings::setLastPort(portName);
