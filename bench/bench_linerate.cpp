@@ -631,6 +631,10 @@ Waits measureAnswers(ToolRun &run, const Map &map, XDesk &desk, const QString &d
         std::fprintf(stderr, "answers %zu, marker seen %zu times, %d changes, %d reads\n",
                      answers.size(), shown.size(), watch.changes(), watch.reads());
     pairWaits(answers, shown, &waits);
+    if (qEnvironmentVariableIsSet("BENCH_LINERATE_DEBUG"))
+        for (size_t i = 0; i < waits.ms.size(); ++i)
+            std::fprintf(stderr, "answer %zu at %.3f s: %.1f ms\n", i,
+                         double(answers[i] - start) / 1e9, waits.ms[i]);
     return waits;
 }
 
@@ -851,8 +855,10 @@ void printTable(const std::vector<CellFigures> &cells, int toolCount)
                 const auto found = xRange.find(t);
                 if (found == xRange.end())
                     return QStringLiteral("-");
-                return QString::number(found->second.first * 100, 'f', 2) + QStringLiteral("–") +
-                       QString::number(found->second.second * 100, 'f', 2);
+                const QString low = QString::number(found->second.first * 100, 'f', 2);
+                const QString high = QString::number(found->second.second * 100, 'f', 2);
+                // One shape measured, or all alike: one figure, not a range of one.
+                return low == high ? low : low + QStringLiteral("–") + high;
             });
         }
         std::printf("| %s |\n", qPrintable(row.join(QStringLiteral(" | "))));
