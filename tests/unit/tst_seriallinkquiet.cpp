@@ -499,6 +499,29 @@ private slots:
         QVERIFY(!line.link.isReadingPaused());
     }
 
+    // Closed during a pause and opened again at once, before the event loop has run (a
+    // reconnect): the new port's talk goes by frames as before, nothing of it left behind.
+    void reopenRightAfterACloseDuringAPause()
+    {
+        PacedLine line;
+        QVERIFY(line.openPausedWith("BC"));
+        line.link.close();
+        QVERIFY(line.link.open(line.pty.slavePath()));
+        line.pty.write("D");
+        QTRY_COMPARE(line.all(), QByteArray("ABCD"));
+        QVERIFY(line.link.isReadingPaused());
+        line.pty.write("E");
+        QTRY_COMPARE(line.pty.unreadBytes(), 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(line.pty.unreadBytes(), 1); // held for the frame's end
+        line.clock.advance(30);
+        QCOMPARE(line.all(), QByteArray("ABCDE"));
+        line.clock.advance(30);
+        QVERIFY(!line.link.isReadingPaused());
+        line.pty.write("F");
+        QTRY_COMPARE(line.all(), QByteArray("ABCDEF"));
+    }
+
     // Closing the port during a pause still delivers what already waited in the kernel.
     void closeDuringPauseKeepsWaitingBytes()
     {
