@@ -35,6 +35,7 @@ private slots:
     void rebootDelayComesBackWithDump();
     void pageFillsWhileTheControllerTalks();
     void autoRefreshFollowsWhileTheControllerTalks();
+    void chartReadsEverySecondWhileTheControllerTalks();
     void editPhoneNumber_data();
     void editPhoneNumber();
     void nameBecomesDialogPreset_data();
@@ -231,6 +232,29 @@ void TestScenarios::autoRefreshFollowsWhileTheControllerTalks()
     m_desk->mark("AutoRefresh");
     sim.flood(0);
     QVERIFY(sim.floodRemaining() == 0);
+    QTRY_COMPARE(m_desk->console().size(), sim.line().written().size());
+    QVERIFY(m_desk->console() == sim.line().written());
+}
+
+// The chart page's reading each second while the controller talks: every reading asked for
+// is one more reading in the log, and the talk between them is read in frames again.
+void TestScenarios::chartReadsEverySecondWhileTheControllerTalks()
+{
+    m_desk->logIn();
+    SimController &sim = m_desk->sim();
+    SerialLink &link = m_desk->window().link();
+    sim.flood(qint64(1) << 40, 115, 10);
+    QTRY_VERIFY(link.isReadingPaused());
+    m_desk->showPage(Desk::Page(int(PageIndex::Charts)));
+    const qsizetype before = m_desk->window().readings().size();
+    const int asked = m_desk->count("inpread");
+    m_desk->mark("ChartAutoRead");
+    QTRY_VERIFY_WITH_TIMEOUT(m_desk->count("inpread") >= asked + 4, 10000);
+    QTRY_VERIFY(link.isReadingPaused());
+    m_desk->mark("ChartAutoRead");
+    const int sent = m_desk->count("inpread") - asked;
+    QTRY_COMPARE(m_desk->window().readings().size(), before + sent);
+    sim.flood(0);
     QTRY_COMPARE(m_desk->console().size(), sim.line().written().size());
     QVERIFY(m_desk->console() == sim.line().written());
 }
