@@ -348,6 +348,40 @@ private slots:
         QVERIFY(line.link.isReadingPaused());
     }
 
+    // A settings dump that comes slowly, still arriving when the answer's wait has passed,
+    // and talk right behind it: the dump's end must still end a chunk of its own, or the
+    // scanner never sees the dump and the pages keep their old values.
+    void slowAnswerStillEndsAChunkOfItsOwn()
+    {
+        SerialLink::Pacing pacing = PacedLine::paced();
+        pacing.answerWaitMs = 1000;
+        PacedLine line(pacing);
+        QVERIFY(line.openPausedWith(QByteArray()));
+        QVERIFY(line.link.send("setread\r\n"));
+        QByteArray expected = "A";
+        for (const QByteArray piece : {"*a\x1e", "b\x1e", "c#"}) {
+            if (piece != "*a\x1e")
+                line.clock.advance(600);
+            line.pty.write(piece);
+            expected += piece;
+            QTRY_COMPARE(line.all(), expected);
+        }
+        line.pty.write("###\r\n");
+        expected += "###\r\n";
+        if (line.link.isReadingPaused()) {
+            QTRY_COMPARE(line.pty.unreadBytes(), 5);
+            line.pty.write("temp=21.5\r\n"); // the talk goes on before the frame ends
+            QTRY_COMPARE(line.pty.unreadBytes(), 16);
+            line.clock.advance(30);
+        }
+        QTRY_VERIFY(line.all().startsWith(expected));
+        QEXPECT_FAIL("",
+                     "the answer's wait counts from the send, not from the answer's last "
+                     "bytes: the rest of a slow reply goes by frames",
+                     Continue);
+        QVERIFY(line.chunks.contains("###\r\n"));
+    }
+
     // Pacing starts only after a while of talk, and never after a big chunk (a flood, or what
     // piled up behind a dialog), which is read on at full speed.
     void noPauseAtTheStartOfTalkNorAfterABigChunk_data()
