@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "desk.h"
+#include "link/seriallink.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -27,6 +28,8 @@ private slots:
 
     void splitRepliesFillPages_data();
     void splitRepliesFillPages();
+    void splitRepliesFillPagesWhileTheControllerTalks_data();
+    void splitRepliesFillPagesWhileTheControllerTalks();
     void trailingTextHidesLoginPrompt();
     void trailingTextFillsNothing();
     void noiseAndLineEndsBreakNothing_data();
@@ -121,6 +124,29 @@ void TestFaults::splitRepliesFillPages()
     QVERIFY2(appends > 2 * m_desk->commands().size(),
              qPrintable(QStringLiteral("%1 reads").arg(appends)));
     QCOMPARE(m_desk->console(), m_desk->sim().line().written());
+}
+
+void TestFaults::splitRepliesFillPagesWhileTheControllerTalks_data()
+{
+    splitRepliesFillPages_data();
+}
+
+// The same, with the controller talking on its own between its replies, the talk read in
+// frames: a reply that takes long to arrive still ends a read of its own.
+void TestFaults::splitRepliesFillPagesWhileTheControllerTalks()
+{
+    QFETCH(int, maxBytes);
+    QFETCH(int, maxDelayMs);
+    SimOptions options = Desk::quietOptions();
+    options.chunkMaxBytes = maxBytes;
+    options.chunkMaxDelayMs = maxDelayMs;
+    QVERIFY(startDesk(options));
+    m_desk->logIn();
+    SimController &sim = m_desk->sim();
+    sim.flood(qint64(1) << 40, 115, 10);
+    QTRY_VERIFY(m_desk->window().link().isReadingPaused());
+    pagesFillFromReplies();
+    sim.flood(0);
 }
 
 // A code prompt with more text after it in the same read is not a prompt: no code is asked.

@@ -34,6 +34,8 @@ private slots:
     void switchOutputsFromControlPanel();
     void rebootDelayComesBackWithDump();
     void pageFillsWhileTheControllerTalks();
+    void autoRefreshFollowsWhileTheControllerTalks();
+    void chartReadsEverySecondWhileTheControllerTalks();
     void editPhoneNumber_data();
     void editPhoneNumber();
     void nameBecomesDialogPreset_data();
@@ -206,6 +208,55 @@ void TestScenarios::pageFillsWhileTheControllerTalks()
     QTRY_VERIFY(!m_desk->find<QCheckBox>("CheckOUTItem2")->isChecked());
     sim.flood(0);
     QVERIFY(sim.floodRemaining() == 0);
+}
+
+// With the Control panel's auto-refresh on and the controller talking on its own, the
+// talk read in frames and the pacing as in use: every change at the controller shows with a
+// later refresh, and once the talk stops the console holds every byte the controller sent.
+void TestScenarios::autoRefreshFollowsWhileTheControllerTalks()
+{
+    m_desk->logIn();
+    SimController &sim = m_desk->sim();
+    SerialLink &link = m_desk->window().link();
+    sim.flood(qint64(1) << 40, 115, 10);
+    QTRY_VERIFY(link.isReadingPaused());
+    m_desk->showPage(Desk::ControlPanel);
+    QTRY_COMPARE(tableTexts(), expectedTableTexts());
+    m_desk->mark("AutoRefresh");
+    auto *out2 = m_desk->find<QCheckBox>("CheckOUTItem2");
+    for (int i = 0; i < 6; ++i) {
+        const bool on = i % 2 == 0;
+        sim.setOutput(2, on);
+        QTRY_COMPARE_WITH_TIMEOUT(out2->isChecked(), on, 10000);
+    }
+    m_desk->mark("AutoRefresh");
+    sim.flood(0);
+    QVERIFY(sim.floodRemaining() == 0);
+    QTRY_COMPARE(m_desk->console().size(), sim.line().written().size());
+    QVERIFY(m_desk->console() == sim.line().written());
+}
+
+// The chart page's reading each second while the controller talks: every reading asked for
+// is one more reading in the log, and the talk between them is read in frames again.
+void TestScenarios::chartReadsEverySecondWhileTheControllerTalks()
+{
+    m_desk->logIn();
+    SimController &sim = m_desk->sim();
+    SerialLink &link = m_desk->window().link();
+    sim.flood(qint64(1) << 40, 115, 10);
+    QTRY_VERIFY(link.isReadingPaused());
+    m_desk->showPage(Desk::Page(int(PageIndex::Charts)));
+    const qsizetype before = m_desk->window().readings().size();
+    const int asked = m_desk->count("inpread");
+    m_desk->mark("ChartAutoRead");
+    QTRY_VERIFY_WITH_TIMEOUT(m_desk->count("inpread") >= asked + 4, 10000);
+    QTRY_VERIFY(link.isReadingPaused());
+    m_desk->mark("ChartAutoRead");
+    const int sent = m_desk->count("inpread") - asked;
+    QTRY_COMPARE(m_desk->window().readings().size(), before + sent);
+    sim.flood(0);
+    QTRY_COMPARE(m_desk->console().size(), sim.line().written().size());
+    QVERIFY(m_desk->console() == sim.line().written());
 }
 
 void TestScenarios::editPhoneNumber_data()

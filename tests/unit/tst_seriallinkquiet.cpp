@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+
 // An open link on a silent line costs nothing: no timer of the link or of its port runs, so
 // the event loop sleeps until a byte arrives, and a hang-up is still noticed. A line that talks
 // steadily is read in frames, never at the cost of a byte or of a reply to our commands.
@@ -28,7 +30,8 @@ public:
     void stopFrames() override { m_running = false; }
     bool framesRunning() const override { return m_running; }
 
-    // Moves the time on, ending every frame that ends on the way.
+    // Moves the time on, ending every frame that ends on the way. A frame's handler may move
+    // it on further itself (a dialog that stays open): the time never goes back.
     void advance(qint64 ms)
     {
         const qint64 to = m_now + ms;
@@ -37,7 +40,7 @@ public:
             m_next += m_interval;
             emit frameEnded();
         }
-        m_now = to;
+        m_now = std::max(m_now, to);
     }
 
 private:
@@ -345,6 +348,40 @@ private slots:
         QVERIFY(line.link.isReadingPaused());
     }
 
+    // A settings dump that comes slowly, still arriving when the answer's wait has passed,
+    // and talk right behind it: the dump's end must still end a chunk of its own, or the
+    // scanner never sees the dump and the pages keep their old values.
+    void slowAnswerStillEndsAChunkOfItsOwn()
+    {
+        SerialLink::Pacing pacing = PacedLine::paced();
+        pacing.answerWaitMs = 1000;
+        PacedLine line(pacing);
+        QVERIFY(line.openPausedWith(QByteArray()));
+        QVERIFY(line.link.send("setread\r\n"));
+        QByteArray expected = "A";
+        for (const QByteArray piece : {"*a\x1e", "b\x1e", "c#"}) {
+            if (piece != "*a\x1e")
+                line.clock.advance(600);
+            line.pty.write(piece);
+            expected += piece;
+            QTRY_COMPARE(line.all(), expected);
+        }
+        line.pty.write("###\r\n");
+        expected += "###\r\n";
+        if (line.link.isReadingPaused()) {
+            QTRY_COMPARE(line.pty.unreadBytes(), 5);
+            line.pty.write("temp=21.5\r\n"); // the talk goes on before the frame ends
+            QTRY_COMPARE(line.pty.unreadBytes(), 16);
+            line.clock.advance(30);
+        }
+        QTRY_VERIFY(line.all().startsWith(expected));
+        QEXPECT_FAIL("",
+                     "the answer's wait counts from the send, not from the answer's last "
+                     "bytes: the rest of a slow reply goes by frames",
+                     Continue);
+        QVERIFY(line.chunks.contains("###\r\n"));
+    }
+
     // Pacing starts only after a while of talk, and never after a big chunk (a flood, or what
     // piled up behind a dialog), which is read on at full speed.
     void noPauseAtTheStartOfTalkNorAfterABigChunk_data()
@@ -420,6 +457,103 @@ private slots:
         QVERIFY(deliver("Quellnode 1.0.0 build 4711\r\n"));
         QVERIFY(deliver("g"));
         QVERIFY(line.link.isReadingPaused());
+    }
+
+    // A line that hangs up while talk waits out its frame in the kernel: what the controller
+    // had sent before it went is still shown, as on a line read as it comes.
+    void hangUpKeepsTheTalkOfTheLastFrame()
+    {
+        PacedLine line;
+        QSignalSpy lost(&line.link, &SerialLink::deviceLost);
+        QVERIFY(line.openPausedWith("BC\r\n"));
+        line.pty.hangUp();
+        line.clock.advance(30);
+        QVERIFY(lost.count() == 1 || lost.wait(3000));
+        // The kernel throws a hung-up line's input away (its reads end at once), so the bytes
+        // the frame left waiting are gone: up to a frame of the controller's last words.
+        QEXPECT_FAIL("", "the bytes that wait out a frame are lost when the line hangs up",
+                     Continue);
+        QCOMPARE(line.all(), QByteArray("ABC\r\n"));
+    }
+
+    // A handler that runs the event loop (a dialog) while the talk is read in frames: the
+    // frames that end meanwhile deliver nothing, and once it returns every byte follows in
+    // order; a line sent from the dialog is answered as it comes.
+    void dialogInAHandlerDuringFrames()
+    {
+        PacedLine line;
+        QSignalSpy answered(&line.link, &SerialLink::answerEnded);
+        bool inDialog = false;
+        QObject::connect(&line.link, &SerialLink::received, &line.link,
+                         [&](const QByteArray &chunk) {
+                             if (chunk != "B" || inDialog)
+                                 return;
+                             inDialog = true;
+                             line.pty.write("C");
+                             QTRY_COMPARE(line.pty.unreadBytes(), 1); // the frame holds it
+                             line.clock.advance(30);
+                             line.pty.write("D\r\n");
+                             QTRY_COMPARE(line.link.bytesWaiting(), 4);
+                             QVERIFY(line.link.send("VERSION\r"));
+                             line.pty.write("v1.2\r\n");
+                             QTRY_COMPARE(line.link.bytesWaiting(), 10);
+                             line.clock.advance(30);
+                             inDialog = false;
+                         });
+        QVERIFY(line.openPausedWith("B"));
+        line.clock.advance(30);
+        QTRY_COMPARE(line.all(), QByteArray("ABCD\r\nv1.2\r\n"));
+        QCOMPARE(answered.count(), 1);
+        QVERIFY(!line.link.isAwaitingAnswer());
+        // The talk after it goes by frames again.
+        QVERIFY(line.link.isReadingPaused());
+        line.pty.write("E");
+        QTRY_COMPARE(line.pty.unreadBytes(), 1);
+        line.clock.advance(30);
+        QCOMPARE(line.all(), QByteArray("ABCD\r\nv1.2\r\nE"));
+    }
+
+    // The port closed from a handler while the talk waits out a frame in the kernel: the
+    // bytes that waited follow the chunk being handled, in order.
+    void closeFromAHandlerDuringFramesKeepsEveryByte()
+    {
+        PacedLine line;
+        QObject::connect(&line.link, &SerialLink::received, &line.link,
+                         [&](const QByteArray &chunk) {
+                             if (chunk != "B")
+                                 return;
+                             line.pty.write("CD");
+                             QTRY_COMPARE(line.pty.unreadBytes(), 2);
+                             line.link.close();
+                         });
+        QVERIFY(line.openPausedWith("B"));
+        line.clock.advance(30);
+        QCOMPARE(line.all(), QByteArray("ABCD"));
+        QVERIFY(!line.link.isOpen());
+        QVERIFY(!line.link.isReadingPaused());
+    }
+
+    // Closed during a pause and opened again at once, before the event loop has run (a
+    // reconnect): the new port's talk goes by frames as before, nothing of it left behind.
+    void reopenRightAfterACloseDuringAPause()
+    {
+        PacedLine line;
+        QVERIFY(line.openPausedWith("BC"));
+        line.link.close();
+        QVERIFY(line.link.open(line.pty.slavePath()));
+        line.pty.write("D");
+        QTRY_COMPARE(line.all(), QByteArray("ABCD"));
+        QVERIFY(line.link.isReadingPaused());
+        line.pty.write("E");
+        QTRY_COMPARE(line.pty.unreadBytes(), 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(line.pty.unreadBytes(), 1); // held for the frame's end
+        line.clock.advance(30);
+        QCOMPARE(line.all(), QByteArray("ABCDE"));
+        line.clock.advance(30);
+        QVERIFY(!line.link.isReadingPaused());
+        line.pty.write("F");
+        QTRY_COMPARE(line.all(), QByteArray("ABCDEF"));
     }
 
     // Closing the port during a pause still delivers what already waited in the kernel.
