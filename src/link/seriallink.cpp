@@ -46,7 +46,13 @@ void SerialLink::setPaceClock(PaceClock *clock)
 
 bool SerialLink::isAwaitingAnswer() const
 {
-    return m_sentMs >= 0 && m_clock->nowMs() - m_sentMs < m_pacing.answerWaitMs;
+    return m_sentMs >= 0 && !answerWaitOver(m_clock->nowMs());
+}
+
+bool SerialLink::answerWaitOver(qint64 now) const
+{
+    const qint64 waitFrom = m_answerFrameBegun ? m_answerMovedMs : m_sentMs;
+    return now - waitFrom >= m_pacing.answerWaitMs || now - m_sentMs >= m_pacing.answerLongestMs;
 }
 
 SerialLink::~SerialLink()
@@ -219,6 +225,7 @@ bool SerialLink::send(const QByteArray &bytes)
                     : line == Commands::readNumbers() ? &ReplyScanner::NumberListFrame
                                                       : nullptr;
     m_answerTailSize = 0;
+    m_answerFrameBegun = false;
     m_answerSkip = undeliveredBytes();
     m_answerEcho = line.toByteArray();
     m_answerLine.resize(0);
@@ -319,6 +326,15 @@ bool SerialLink::watchForAnswer(const QByteArray &chunk)
     m_answerTailSize = keep + int(take);
     const QByteArrayView tail(m_answerTail, m_answerTailSize);
     const char last = tail.isEmpty() ? '\0' : tail.back();
+    if (m_answerFrame && !m_answerFrameBegun) {
+        // What had come before the send is talk, not the reply.
+        const qsizetype skip = std::min<qsizetype>(m_answerSkip, chunk.size());
+        m_answerSkip -= skip;
+        m_answerFrameBegun =
+            QByteArrayView(chunk).sliced(skip).contains(m_answerFrame->startMarker);
+    }
+    if (m_answerFrameBegun)
+        m_answerMovedMs = m_clock->nowMs();
     const bool lineDone = !m_answerFrame && answerLineEnded(chunk);
     const bool answered = ReplyScanner::endsWithLoginPrompt(tail) ||
                           (m_answerFrame ? ReplyScanner::endsWithFrame(tail, *m_answerFrame)
@@ -388,7 +404,7 @@ void SerialLink::paceAfter(qint64 delivered, qint64 unasked)
         m_talkStartMs = now;
     m_lastDeliveryMs = now;
     const bool steady = now - m_talkStartMs >= m_pacing.steadyAfterMs;
-    if (m_sentMs >= 0 && now - m_sentMs >= m_pacing.answerWaitMs) {
+    if (m_sentMs >= 0 && answerWaitOver(now)) {
         m_sentMs = -1; // no answer came in time: the talk is read in frames again
         m_answerEcho.clear();
     }

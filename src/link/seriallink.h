@@ -68,7 +68,8 @@ public:
         int steadyAfterMs = 1000; // how long the talk must have gone on first
         int talkGapMs = 100;      // a silence this long ends the talk
         int answerWaitMs = 1000;  // after a send, every chunk as it comes until the answer, or
-                                  // for this long
+                                  // for this long (from the last bytes of a framed reply)
+        int answerLongestMs = 5000; // but never longer than this from the send
         qint64 smallChunk = 1024; // a chunk this big or bigger is read on at full speed
     };
 
@@ -151,6 +152,7 @@ private:
     // For an answer that is a line: true once a line of the answer has ended in what has been
     // delivered since the send.
     bool answerLineEnded(QByteArrayView chunk);
+    bool answerWaitOver(qint64 now) const;
     // Bytes received and not yet delivered: in the link, in the port and in the kernel.
     qint64 undeliveredBytes() const;
     void onError(QSerialPort::SerialPortError error);
@@ -205,6 +207,11 @@ private:
     qint64 m_sentMs = -1; // the last send whose answer is still awaited
     // The reply frame the last send asks for, if any, and the last bytes delivered since.
     const ReplyScanner::Frame *m_answerFrame = nullptr;
+    // Once the awaited frame has begun, the wait counts from its latest bytes: a reply that
+    // comes slowly is read as it comes to its end (up to answerLongestMs from the send), so that
+    // its end closes a chunk of its own even with talk right behind it.
+    bool m_answerFrameBegun = false;
+    qint64 m_answerMovedMs = -1;
     char m_answerTail[kAnswerTailBytes] = {};
     int m_answerTailSize = 0;
     // A line's answer is the first line that ends after the send, but not the talk that had

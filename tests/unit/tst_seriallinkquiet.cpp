@@ -375,11 +375,29 @@ private slots:
             line.clock.advance(30);
         }
         QTRY_VERIFY(line.all().startsWith(expected));
-        QEXPECT_FAIL("",
-                     "the answer's wait counts from the send, not from the answer's last "
-                     "bytes: the rest of a slow reply goes by frames",
-                     Continue);
         QVERIFY(line.chunks.contains("###\r\n"));
+    }
+
+    // A framed reply that begins and never ends, the controller talking on: it is awaited
+    // while its bytes keep coming, but never longer than answerLongestMs from the send.
+    void begunReplyIsAwaitedNoLongerThanTheLongestWait()
+    {
+        SerialLink::Pacing pacing = PacedLine::paced();
+        pacing.answerWaitMs = 1000;
+        pacing.answerLongestMs = 3000;
+        PacedLine line(pacing);
+        QVERIFY(line.openPausedWith(QByteArray()));
+        QVERIFY(line.link.send("setread\r\n"));
+        QByteArray expected = "A*a\x1e";
+        line.pty.write("*a\x1e");
+        QTRY_COMPARE(line.all(), expected);
+        for (int i = 1; i <= 5; ++i) {
+            line.clock.advance(600);
+            line.pty.write("t\r\n");
+            expected += "t\r\n";
+            QTRY_COMPARE(line.all(), expected);
+            QCOMPARE(line.link.isAwaitingAnswer(), i < 5);
+        }
     }
 
     // Pacing starts only after a while of talk, and never after a big chunk (a flood, or what
