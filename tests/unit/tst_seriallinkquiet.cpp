@@ -348,6 +348,26 @@ private slots:
         QVERIFY(line.link.isReadingPaused());
     }
 
+    // At the line's full rate a send mostly finds a line of talk half-way in the kernel, and
+    // the controller finishes that line before it answers: the rest of the talk line is not
+    // the answer, which must still come as it arrives.
+    void restOfATalkLineIsNoAnswer()
+    {
+        PacedLine line;
+        QVERIFY(line.openPausedWith("\r\ntemp=2"));
+        QVERIFY(line.link.send("VERSION\r"));
+        line.pty.write("1.5\r\n");
+        QTRY_COMPARE(line.all(), QByteArray("A\r\ntemp=21.5\r\n"));
+        line.pty.write("v1.2\r\n");
+        const QByteArray answered("A\r\ntemp=21.5\r\nv1.2\r\n");
+        QTRY_VERIFY(line.all() == answered || line.pty.unreadBytes() == 6);
+        QEXPECT_FAIL("", "the rest of a talk line begun before the send ends the answer's wait",
+                     Continue);
+        QCOMPARE(line.all(), answered); // as it came, not with the next frame
+        line.clock.advance(30);
+        QCOMPARE(line.all(), answered);
+    }
+
     // A settings dump that comes slowly, still arriving when the answer's wait has passed,
     // and talk right behind it: the dump's end must still end a chunk of its own, or the
     // scanner never sees the dump and the pages keep their old values.
