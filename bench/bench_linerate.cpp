@@ -24,6 +24,9 @@
 //   lines    the same, the talk written a whole line at a time, as a controller writes its
 //            messages: what waits in the kernel for its frame when a command is sent then
 //            ends at a line's end, and must not pass for the answer;
+//   midline  the same, the talk cut anywhere, but the line under way when a command comes
+//            finished before the answer, as a controller that writes its messages whole
+//            answers: the rest of that line must not pass for the answer either;
 //   wire     the controller floods as fast as the line takes it, and a line is typed about
 //            every second: from the Return key's press (XTEST, as xdotool presses keys, but
 //            from a connection kept open) to the line's bytes read by the controller.
@@ -34,7 +37,7 @@
 // BENCH_LINERATE_PERF=DIR records profiles (perf, dwarf call graphs) of each measured part there:
 // NAME.data of the program, NAME-x.data of the X server.
 // Run: build/bench/bench_linerate [--seconds 60] [--warmup 3] [--runs 3] [--jobs 1]
-//      [--cases quiet,typing,control,charts,answer,lines,wire] [--shapes crlf,cr,words] [--tools A,B]
+//      [--cases quiet,typing,control,charts,answer,lines,midline,wire] [--shapes crlf,cr,words] [--tools A,B]
 //      [--shots DIR]
 // The paint delay and the figures from inside the program: build/bench/bench_linerate_inside.
 
@@ -112,6 +115,8 @@ struct Talk
     bool marker = false;     // every command answered with kMarker
     bool wholeLines = false; // each tick ends at a line's end, as a controller writes its
                              // messages (text without line breaks is cut anywhere still)
+    bool finishLine = false; // the line under way goes out whole before an answer, as a
+                             // controller that writes its messages whole answers only after
 };
 
 // Prints the pseudo-terminal's path, then talks the pattern at the line's rate (or floods) for
@@ -227,6 +232,7 @@ int runFeeder(const Shape &shape, double seconds, Talk talk)
                                                              std::max<qint64>(1, nowNs() - start)));
     }
     qint64 due = 0;
+    bool finishedLine = false; // the line under way has gone out ahead of the answer
     for (qint64 tick = 1; !talk.flood; ++tick) {
         const qint64 wake = start + tick * kTickMs * 1000000LL;
         if (wake > end)
@@ -236,6 +242,21 @@ int runFeeder(const Shape &shape, double seconds, Talk talk)
         }
         readCommands();
         if (!answers.isEmpty()) {
+            if (talk.finishLine && hasLineEnds && !finishedLine) {
+                // The rest of the line under way, up to its end (CR LF whole); the answer with
+                // the next tick, as the line takes its time on the wire.
+                qsizetype n = 0;
+                while (at + n < text.size() && text[at + n] != '\r' && text[at + n] != '\n')
+                    ++n;
+                while (at + n < text.size() && (text[at + n] == '\r' || text[at + n] == '\n'))
+                    ++n;
+                writeAll(text.constData() + at, n);
+                at = (at + n) % text.size();
+                due += n;
+                finishedLine = true;
+                continue;
+            }
+            finishedLine = false;
             std::printf("answer %lld\n", static_cast<long long>(nowNs()));
             std::fflush(stdout);
             writeAll(answers.constData(), answers.size());
@@ -345,7 +366,7 @@ private:
 bool isWaitCase(const QString &kase)
 {
     return kase == QLatin1String("answer") || kase == QLatin1String("lines") ||
-           kase == QLatin1String("wire");
+           kase == QLatin1String("midline") || kase == QLatin1String("wire");
 }
 
 void sleepUntil(qint64 ns)
@@ -367,8 +388,11 @@ public:
     {
         QStringList feederArguments{QStringLiteral("--feed"), shape, QStringLiteral("--seconds"),
                                     QString::number(talkSeconds)};
-        if (kase == QLatin1String("answer") || kase == QLatin1String("lines"))
+        if (kase == QLatin1String("answer") || kase == QLatin1String("lines") ||
+            kase == QLatin1String("midline"))
             feederArguments << QStringLiteral("--marker");
+        if (kase == QLatin1String("midline"))
+            feederArguments << QStringLiteral("--finish-line");
         if (kase == QLatin1String("lines"))
             feederArguments << QStringLiteral("--whole-lines");
         if (kase == QLatin1String("wire"))
@@ -777,6 +801,7 @@ void printTable(const std::vector<CellFigures> &cells, int toolCount)
         {"charts", "Wykresy, \"Odczytuj co sekundę\""},
         {"answer", "answer on screen after it came, ms: median / 90 %"},
         {"lines", "the same, the talk in whole lines, ms: median / 90 %"},
+        {"midline", "the same, after the rest of the talk's line, ms: median / 90 %"},
         {"wire", "typed line on the wire in a flood, ms: median / worst"},
     };
     static const std::pair<const char *, const char *> kShapeNames[] = {
@@ -824,7 +849,8 @@ void printTable(const std::vector<CellFigures> &cells, int toolCount)
                 high = std::max(high, x);
             }
             if (QLatin1String(kase) == QLatin1String("answer") ||
-                QLatin1String(kase) == QLatin1String("lines"))
+                QLatin1String(kase) == QLatin1String("lines") ||
+                QLatin1String(kase) == QLatin1String("midline"))
                 row << span([&](int t) {
                     const std::vector<double> &ms = figuresOf(t).waits.ms;
                     return milliseconds(median(ms)) + QStringLiteral(" / ") +
@@ -897,7 +923,8 @@ bool parseSettings(const QCoreApplication &app, BenchSettings *settings)
                                         QStringLiteral("n"), QStringLiteral("3"));
     const QCommandLineOption casesOption(
         QStringLiteral("cases"),
-        QStringLiteral("quiet, typing, control, charts, answer, lines, wire (the first four)."),
+        QStringLiteral(
+            "quiet, typing, control, charts, answer, lines, midline, wire (the first four)."),
         QStringLiteral("list"), QStringLiteral("quiet,typing,control,charts"));
     const QCommandLineOption shapesOption(QStringLiteral("shapes"),
                                           QStringLiteral("crlf, cr, words (all three)."),
@@ -940,7 +967,7 @@ bool parseSettings(const QCoreApplication &app, BenchSettings *settings)
     static const QStringList known{QStringLiteral("quiet"),   QStringLiteral("typing"),
                                    QStringLiteral("control"), QStringLiteral("charts"),
                                    QStringLiteral("answer"),  QStringLiteral("lines"),
-                                   QStringLiteral("wire")};
+                                   QStringLiteral("midline"), QStringLiteral("wire")};
     for (const QString &c : settings->cases)
         if (!known.contains(c)) {
             std::fprintf(stderr, "unknown case %s\n", qPrintable(c));
@@ -1137,6 +1164,7 @@ int main(int argc, char **argv)
                 talk.flood = talk.flood || std::strcmp(argv[j], "--flood") == 0;
                 talk.marker = talk.marker || std::strcmp(argv[j], "--marker") == 0;
                 talk.wholeLines = talk.wholeLines || std::strcmp(argv[j], "--whole-lines") == 0;
+                talk.finishLine = talk.finishLine || std::strcmp(argv[j], "--finish-line") == 0;
             }
             QCoreApplication app(argc, argv);
             return shape ? runFeeder(*shape, seconds, talk) : 2;
