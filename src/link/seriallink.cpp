@@ -231,6 +231,7 @@ bool SerialLink::send(const QByteArray &bytes)
     m_answerLine.resize(0);
     m_answerLineOpen = m_answerLineFromStart = m_answerLineDone = false;
     m_answerAtLineStart = m_lastDelivered == '\r' || m_lastDelivered == '\n';
+    m_answerTalkHasLines = m_sinceLineEnd < kLongestTalkLine;
     if (isReadingPaused())
         resumeReading();
     m_sending = true;
@@ -297,6 +298,9 @@ void SerialLink::deliver()
             largestUnasked = std::max<qint64>(largestUnasked, chunk.size());
         const bool answered = watchForAnswer(chunk);
         m_lastDelivered = chunk.back();
+        const qsizetype lastEnd = std::max(chunk.lastIndexOf('\n'), chunk.lastIndexOf('\r'));
+        m_sinceLineEnd = lastEnd >= 0 ? chunk.size() - 1 - lastEnd
+                                      : std::min(m_sinceLineEnd + chunk.size(), kLongestTalkLine);
         emit received(chunk);
         if (answered)
             emit answerEnded();
@@ -353,13 +357,21 @@ bool SerialLink::answerLineEnded(QByteArrayView chunk)
     // What had come before the send is talk; it only tells where a line starts.
     const qsizetype skip = std::min<qsizetype>(m_answerSkip, chunk.size());
     m_answerSkip -= skip;
-    if (skip > 0)
+    if (skip > 0) {
         m_answerAtLineStart = chunk[skip - 1] == '\r' || chunk[skip - 1] == '\n';
+        const QByteArrayView before(chunk.constData(), skip);
+        const qsizetype lastEnd = std::max(before.lastIndexOf('\n'), before.lastIndexOf('\r'));
+        m_answerTalkHasLines =
+            (lastEnd >= 0 ? skip - 1 - lastEnd : m_sinceLineEnd + skip) < kLongestTalkLine;
+    }
     for (qsizetype i = skip; i < chunk.size(); ++i) {
         const char c = chunk[i];
         if (c == '\r' || c == '\n') {
-            // A line ended: the answer's, unless it was the sent line coming back whole.
-            if (m_answerLineOpen && !(m_answerLineFromStart && m_answerLine == m_answerEcho)) {
+            // A line ended: the answer's, unless it was the sent line coming back whole, or
+            // the rest of a line of talk under way at the send.
+            const bool echo = m_answerLineFromStart && m_answerLine == m_answerEcho;
+            const bool restOfTalk = !m_answerLineFromStart && m_answerTalkHasLines;
+            if (m_answerLineOpen && !echo && !restOfTalk) {
                 m_answerLineDone = true;
                 return true;
             }

@@ -176,6 +176,8 @@ private:
     static constexpr int kWakesPerCheck = 1000;
     // Enough for the login prompt and for any frame's end markers and trailing bytes.
     static constexpr int kAnswerTailBytes = 8;
+    // Talk whose last line end is this far back or further is text without line breaks.
+    static constexpr qint64 kLongestTalkLine = 512;
     QMetaObject::Connection m_wakeWatch;
     int m_wakesSinceDelivery = 0;
     bool m_checkQueued = false;
@@ -225,5 +227,10 @@ private:
     bool m_answerLineFromStart = false; // the open line began at a line's start
     bool m_answerAtLineStart = true;
     bool m_answerLineDone = false;
+    // The talk has line ends (the last one less than kLongestTalkLine back at the send): the
+    // rest of a line under way at the send is talk, as a controller finishes a message before
+    // it answers.
+    bool m_answerTalkHasLines = false;
+    qint64 m_sinceLineEnd = kLongestTalkLine; // bytes delivered since the last line end
     char m_lastDelivered = '\n';
 };

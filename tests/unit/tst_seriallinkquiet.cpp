@@ -360,12 +360,23 @@ private slots:
         QTRY_COMPARE(line.all(), QByteArray("A\r\ntemp=21.5\r\n"));
         line.pty.write("v1.2\r\n");
         const QByteArray answered("A\r\ntemp=21.5\r\nv1.2\r\n");
-        QTRY_VERIFY(line.all() == answered || line.pty.unreadBytes() == 6);
-        QEXPECT_FAIL("", "the rest of a talk line begun before the send ends the answer's wait",
-                     Continue);
-        QCOMPARE(line.all(), answered); // as it came, not with the next frame
+        QTRY_COMPARE(line.all(), answered); // as it comes: the frame's clock stands still
         line.clock.advance(30);
         QCOMPARE(line.all(), answered);
+    }
+
+    // Text without line breaks has no line under way to finish: the first line end after the
+    // send is the answer's.
+    void answerInTextWithoutLineBreaks()
+    {
+        PacedLine line;
+        QSignalSpy answered(&line.link, &SerialLink::answerEnded);
+        const QByteArray words = QByteArray("ok temp ").repeated(80);
+        QVERIFY(line.openPausedWith(words));
+        QVERIFY(line.link.send("VERSION\r"));
+        line.pty.write("v1.2\r\n");
+        QTRY_COMPARE(line.all(), "A" + words + "v1.2\r\n");
+        QCOMPARE(answered.count(), 1);
     }
 
     // A settings dump that comes slowly, still arriving when the answer's wait has passed,
