@@ -199,6 +199,10 @@ void NetworkConnection::openFailed(int err)
     else if (tls && !peerChecked && failureOf(err) == NetworkPort::Failure::Other)
         // Connected, but the handshake broke down before any certificate: no TLS there.
         settled(NetworkPort::Failure::NotTls, gensioText(err));
+    else if (err == GE_REMCLOSE)
+        // Hung up before the open was through (a Telnet server while its options were agreed):
+        // told as a hang-up once open is.
+        settled(failureOf(err), QStringLiteral("serwer zamknął połączenie"));
     else
         settled(failureOf(err), gensioText(err));
     finish();
