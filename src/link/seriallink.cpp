@@ -44,6 +44,20 @@ void SerialLink::setPaceClock(PaceClock *clock)
         m_clock->startFrames(m_pacing.frameMs);
 }
 
+namespace {
+
+// Where the last CR or LF of text is, or -1: one pass from the end, which stops at once in
+// text made of lines.
+qsizetype lastLineEnd(QByteArrayView text)
+{
+    for (qsizetype i = text.size() - 1; i >= 0; --i)
+        if (text[i] == '\r' || text[i] == '\n')
+            return i;
+    return -1;
+}
+
+} // namespace
+
 bool SerialLink::isAwaitingAnswer() const
 {
     return m_sentMs >= 0 && !answerWaitOver(m_clock->nowMs());
@@ -298,7 +312,7 @@ void SerialLink::deliver()
             largestUnasked = std::max<qint64>(largestUnasked, chunk.size());
         const bool answered = watchForAnswer(chunk);
         m_lastDelivered = chunk.back();
-        const qsizetype lastEnd = std::max(chunk.lastIndexOf('\n'), chunk.lastIndexOf('\r'));
+        const qsizetype lastEnd = lastLineEnd(chunk);
         m_sinceLineEnd = lastEnd >= 0 ? chunk.size() - 1 - lastEnd
                                       : std::min(m_sinceLineEnd + chunk.size(), kLongestTalkLine);
         emit received(chunk);
@@ -359,8 +373,7 @@ bool SerialLink::answerLineEnded(QByteArrayView chunk)
     m_answerSkip -= skip;
     if (skip > 0) {
         m_answerAtLineStart = chunk[skip - 1] == '\r' || chunk[skip - 1] == '\n';
-        const QByteArrayView before(chunk.constData(), skip);
-        const qsizetype lastEnd = std::max(before.lastIndexOf('\n'), before.lastIndexOf('\r'));
+        const qsizetype lastEnd = lastLineEnd(chunk.first(skip));
         m_answerTalkHasLines =
             (lastEnd >= 0 ? skip - 1 - lastEnd : m_sinceLineEnd + skip) < kLongestTalkLine;
     }
