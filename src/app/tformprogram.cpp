@@ -125,6 +125,7 @@ TFormProgram::TFormProgram(QWidget *parent)
     onSignal(&m_link, &SerialLink::deviceLost, this, [this] { deviceLost(); });
     // The answer to a command is on the screen as soon as it has come, not a frame later.
     connect(&m_link, &SerialLink::answerEnded, m_ui->Memo, &ConsoleView::showNow);
+    connect(&m_link, &SerialLink::answerMayHaveCome, m_ui->Memo, &ConsoleView::showNow);
     onSignal(&m_link, &SerialLink::writeFailed, this, [this](const QString &reason) {
         ErrorHandler::show(this, QStringLiteral("Nie udało się wysłać danych do urządzenia %1: %2")
                                      .arg(m_link.devicePath(), reason));

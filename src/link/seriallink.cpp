@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -315,9 +316,12 @@ void SerialLink::deliver()
         const qsizetype lastEnd = lastLineEnd(chunk);
         m_sinceLineEnd = lastEnd >= 0 ? chunk.size() - 1 - lastEnd
                                       : std::min(m_sinceLineEnd + chunk.size(), kLongestTalkLine);
+        const bool talkLineEnded = std::exchange(m_answerTalkLineEnded, false);
         emit received(chunk);
         if (answered)
             emit answerEnded();
+        else if (talkLineEnded)
+            emit answerMayHaveCome();
         // The next frame reads into the same storage, unless a handler kept the chunk (it
         // is shared then) or bytes were taken meanwhile (a close from a handler).
         if (m_frame.isEmpty() && !chunk.isDetached())
@@ -388,6 +392,7 @@ bool SerialLink::answerLineEnded(QByteArrayView chunk)
                 m_answerLineDone = true;
                 return true;
             }
+            m_answerTalkLineEnded = m_answerTalkLineEnded || (m_answerLineOpen && restOfTalk);
             m_answerLineOpen = false;
             m_answerAtLineStart = true;
             m_answerLine.resize(0);

@@ -129,6 +129,10 @@ signals:
     // The chunk just received ended the answer to the last send: whoever shows it should show
     // it now, not with the next frame.
     void answerEnded();
+    // The chunk just received ended the rest of a line of talk under way at the send. That is
+    // mostly talk, and the answer's wait goes on; but a controller that writes its answer into
+    // the middle of a line of its talk has just answered with it, so it is worth showing now.
+    void answerMayHaveCome();
 
 private:
     bool openNetwork(const QString &portName);
@@ -231,6 +235,7 @@ private:
     // rest of a line under way at the send is talk, as a controller finishes a message before
     // it answers.
     bool m_answerTalkHasLines = false;
+    bool m_answerTalkLineEnded = false;       // in the chunk being delivered
     qint64 m_sinceLineEnd = kLongestTalkLine; // bytes delivered since the last line end
     char m_lastDelivered = '\n';
 };

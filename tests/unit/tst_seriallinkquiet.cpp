@@ -350,19 +350,39 @@ private slots:
 
     // At the line's full rate a send mostly finds a line of talk half-way in the kernel, and
     // the controller finishes that line before it answers: the rest of the talk line is not
-    // the answer, which must still come as it arrives.
+    // the answer, which must still come as it arrives. The end of that rest is shown at once
+    // all the same: a controller may have written its answer into the middle of the line.
+    void restOfATalkLineIsNoAnswer_data()
+    {
+        QTest::addColumn<QByteArray>("restOfTalk");
+        QTest::addColumn<QByteArray>("next");
+        QTest::newRow("the talk line finished, then the answer")
+            << QByteArray("1.5\r\n") << QByteArray("v1.2\r\n");
+        QTest::newRow("the answer written into the talk line")
+            << QByteArray("v1.2\r\n") << QByteArray("1.5\r\n");
+    }
+
     void restOfATalkLineIsNoAnswer()
     {
+        QFETCH(QByteArray, restOfTalk);
+        QFETCH(QByteArray, next);
         PacedLine line;
+        QSignalSpy answered(&line.link, &SerialLink::answerEnded);
+        QSignalSpy mayHaveCome(&line.link, &SerialLink::answerMayHaveCome);
         QVERIFY(line.openPausedWith("\r\ntemp=2"));
         QVERIFY(line.link.send("VERSION\r"));
-        line.pty.write("1.5\r\n");
-        QTRY_COMPARE(line.all(), QByteArray("A\r\ntemp=21.5\r\n"));
-        line.pty.write("v1.2\r\n");
-        const QByteArray answered("A\r\ntemp=21.5\r\nv1.2\r\n");
-        QTRY_COMPARE(line.all(), answered); // as it comes: the frame's clock stands still
+        line.pty.write(restOfTalk);
+        QTRY_COMPARE(line.all(), "A\r\ntemp=2" + restOfTalk);
+        QCOMPARE(mayHaveCome.count(), 1);
+        QCOMPARE(answered.count(), 0);
+        QVERIFY(line.link.isAwaitingAnswer());
+        line.pty.write(next);
+        const QByteArray all = "A\r\ntemp=2" + restOfTalk + next;
+        QTRY_COMPARE(line.all(), all); // as it comes: the frame's clock stands still
+        QCOMPARE(answered.count(), 1);
+        QCOMPARE(mayHaveCome.count(), 1);
         line.clock.advance(30);
-        QCOMPARE(line.all(), answered);
+        QCOMPARE(line.all(), all);
     }
 
     // Text without line breaks has no line under way to finish: the first line end after the
@@ -371,12 +391,14 @@ private slots:
     {
         PacedLine line;
         QSignalSpy answered(&line.link, &SerialLink::answerEnded);
+        QSignalSpy mayHaveCome(&line.link, &SerialLink::answerMayHaveCome);
         const QByteArray words = QByteArray("ok temp ").repeated(80);
         QVERIFY(line.openPausedWith(words));
         QVERIFY(line.link.send("VERSION\r"));
         line.pty.write("v1.2\r\n");
         QTRY_COMPARE(line.all(), "A" + words + "v1.2\r\n");
         QCOMPARE(answered.count(), 1);
+        QCOMPARE(mayHaveCome.count(), 0);
     }
 
     // A settings dump that comes slowly, still arriving when the answer's wait has passed,
