@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <utility>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -201,7 +200,10 @@ void SerialLink::startSession()
     m_talkStartMs = -1;
     m_lastDeliveryMs = -1;
     m_sentMs = -1;
+    // A new connection, perhaps to another controller, starts as a new link: nothing known
+    // of its talk's lines.
     m_lastDelivered = '\n';
+    m_sinceLineEnd = kLongestTalkLine;
 }
 
 void SerialLink::close()

@@ -401,6 +401,36 @@ private slots:
         QCOMPARE(mayHaveCome.count(), 0);
     }
 
+    // A port opened again (perhaps on another controller) knows nothing of the talk of the
+    // last connection: the rest of a line under way at a send is told as on a new link.
+    void reopenedLinkForgetsTheLastConnectionsTalk_data()
+    {
+        QTest::addColumn<QByteArray>("lastConnection");
+        QTest::newRow("a new link") << QByteArray();
+        QTest::newRow("opened again after a line of talk") << QByteArray("ok\r\n");
+    }
+
+    void reopenedLinkForgetsTheLastConnectionsTalk()
+    {
+        QFETCH(QByteArray, lastConnection);
+        PacedLine line;
+        QSignalSpy answered(&line.link, &SerialLink::answerEnded);
+        QVERIFY(line.open());
+        if (!lastConnection.isEmpty()) {
+            line.pty.write(lastConnection);
+            QTRY_COMPARE(line.all(), lastConnection);
+            line.link.close();
+            QVERIFY(line.link.open(line.pty.slavePath()));
+        }
+        line.pty.write("temp=2");
+        QTRY_COMPARE(line.all(), lastConnection + "temp=2");
+        QVERIFY(line.link.send("VERSION\r"));
+        line.pty.write("1.5\r\n");
+        QTRY_COMPARE(line.all(), lastConnection + "temp=21.5\r\n");
+        QCOMPARE(answered.count(), 1);
+        QVERIFY(!line.link.isAwaitingAnswer());
+    }
+
     // A settings dump that comes slowly, still arriving when the answer's wait has passed,
     // and talk right behind it: the dump's end must still end a chunk of its own, or the
     // scanner never sees the dump and the pages keep their old values.
