@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -88,6 +89,15 @@ void PseudoTerminal::flush()
     m_outQueue.clear();
     m_outSent = 0;
     emit drained();
+}
+
+bool PseudoTerminal::readWithoutEventLoop(int waitMs)
+{
+    pollfd ready{m_master, POLLIN, 0};
+    if (m_master < 0 || ::poll(&ready, 1, waitMs) != 1 || !(ready.revents & POLLIN))
+        return false;
+    readAvailable();
+    return true;
 }
 
 qsizetype PseudoTerminal::unreadBytes() const

@@ -33,6 +33,11 @@ public:
     // Bytes handed to the line that the tool has not read yet. Hanging up discards them.
     qsizetype unreadBytes() const;
 
+    // Reads what the tool has written, waiting up to waitMs for its first bytes without
+    // running the event loop: what the tool has handed to the kernel, and nothing it still
+    // holds in its own buffers. Emits received() for what it read; false if nothing came.
+    bool readWithoutEventLoop(int waitMs);
+
     // Closes the controller's end: the tool sees the line hang up, as when a USB adapter
     // is pulled.
     void hangUp();

@@ -253,8 +253,12 @@ bool SerialLink::send(const QByteArray &bytes)
         resumeReading();
     m_sending = true;
     const qint64 written = m_io->write(bytes);
+    // Out on the wire now, not on the event loop's next turn: talk the controller writes in
+    // between would come after the send and be taken for the answer. Only while the kernel
+    // takes bytes, as the port's own write would wait for that.
+    const bool out = written == bytes.size() && (isNetwork() || !canWriteNow() || m_port.flush());
     m_sending = false;
-    if (written != bytes.size()) {
+    if (!out) {
         m_writeError = isNetwork() ? QStringLiteral("połączenie sieciowe jest zamknięte")
                                    : m_port.errorString();
         return false;
@@ -408,6 +412,12 @@ bool SerialLink::answerLineEnded(QByteArrayView chunk)
         }
     }
     return false;
+}
+
+bool SerialLink::canWriteNow() const
+{
+    pollfd ready{int(m_port.handle()), POLLOUT, 0};
+    return ready.fd >= 0 && ::poll(&ready, 1, 0) == 1 && (ready.revents & POLLOUT);
 }
 
 qint64 SerialLink::undeliveredBytes() const

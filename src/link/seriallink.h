@@ -157,6 +157,8 @@ private:
     // delivered since the send.
     bool answerLineEnded(QByteArrayView chunk);
     bool answerWaitOver(qint64 now) const;
+    // The local line's kernel takes bytes without waiting.
+    bool canWriteNow() const;
     // Bytes received and not yet delivered: in the link, in the port and in the kernel.
     qint64 undeliveredBytes() const;
     void onError(QSerialPort::SerialPortError error);

@@ -18,6 +18,7 @@ private slots:
     void cleanup();
     void openFailureNamesTheDevice();
     void writesEachCommandWhole();
+    void sentLineIsOnTheWireWhenSendReturns();
     void deliversEveryByteInOrder();
     void neverReentersItsHandler();
     void vanishedDeviceIsReportedOnce();
@@ -60,6 +61,17 @@ void TestSerialLink::writesEachCommandWhole()
     QTRY_COMPARE(m_fromTool, QByteArray("setread\r\ninpread\r\n"));
     link.close();
     QVERIFY(!link.send("x\r\n"));
+}
+
+// Talk the controller writes after send() has returned comes after the line on the wire, so it
+// may be taken for the answer: the line must not wait for the event loop's next turn.
+void TestSerialLink::sentLineIsOnTheWireWhenSendReturns()
+{
+    SerialLink link;
+    QVERIFY(link.open(m_pty->slavePath()));
+    QVERIFY(link.send("VERSION\r"));
+    QVERIFY(m_pty->readWithoutEventLoop(5000));
+    QCOMPARE(m_fromTool, QByteArray("VERSION\r"));
 }
 
 void TestSerialLink::deliversEveryByteInOrder()
