@@ -242,9 +242,13 @@ int runFeeder(const Shape &shape, double seconds, Talk talk)
         }
         readCommands();
         if (!answers.isEmpty()) {
-            if (talk.finishLine && hasLineEnds && !finishedLine) {
+            const auto isEnd = [](char c) { return c == '\r' || c == '\n'; };
+            const bool atLineStart =
+                isEnd(text[(at + text.size() - 1) % text.size()]) && !isEnd(text[at]);
+            if (talk.finishLine && hasLineEnds && !finishedLine && !atLineStart) {
                 // The rest of the line under way, up to its end (CR LF whole); the answer with
-                // the next tick, as the line takes its time on the wire.
+                // the next tick, as the line takes its time on the wire. At a line's start
+                // no line is under way, and the answer goes out at once.
                 qsizetype n = 0;
                 while (at + n < text.size() && text[at + n] != '\r' && text[at + n] != '\n')
                     ++n;
