@@ -3,8 +3,10 @@
 
 #include "pseudoterminal.h"
 
+#include <QDeadlineTimer>
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
@@ -98,6 +100,33 @@ bool PseudoTerminal::readWithoutEventLoop(int waitMs)
         return false;
     readAvailable();
     return true;
+}
+
+void PseudoTerminal::setReading(bool on)
+{
+    if (m_notifier)
+        m_notifier->setEnabled(on);
+}
+
+bool PseudoTerminal::waitForToolEnd(short events, int waitMs)
+{
+    // Each readiness, once there, stays: the tool's event loop does not run meanwhile, so it
+    // neither reads nor writes. The kernel moves bytes between the two ends in its own time and
+    // may not wake a waiting poll when room comes, so the wait asks again every few ms.
+    const QDeadlineTimer deadline(waitMs);
+    short missing = events;
+    while (m_slaveKeepAlive >= 0 && missing != 0) {
+        pollfd ready{m_slaveKeepAlive, missing, 0};
+        const int slice = int(std::min<qint64>(deadline.remainingTime(), 10));
+        const int n = ::poll(&ready, 1, slice);
+        if (n < 0 && errno != EINTR)
+            return false;
+        if (n > 0)
+            missing = short(missing & ~ready.revents);
+        if (missing != 0 && deadline.hasExpired())
+            return false;
+    }
+    return missing == 0;
 }
 
 qsizetype PseudoTerminal::unreadBytes() const

@@ -37,6 +37,13 @@ public:
     // running the event loop: what the tool has handed to the kernel, and nothing it still
     // holds in its own buffers. Emits received() for what it read; false if nothing came.
     bool readWithoutEventLoop(int waitMs);
+    // Stops or resumes reading what the tool writes. Stopped, its bytes pile up in the kernel
+    // until the line is full and the tool's writes have to wait, as with a controller that has
+    // stopped taking bytes.
+    void setReading(bool on);
+    // Waits up to waitMs, without running the event loop, until the tool's end of the line is
+    // ready for all of events (POLLIN: bytes for it to read; POLLOUT: room for it to write).
+    bool waitForToolEnd(short events, int waitMs);
 
     // Closes the controller's end: the tool sees the line hang up, as when a USB adapter
     // is pulled.

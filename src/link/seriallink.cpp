@@ -251,12 +251,22 @@ bool SerialLink::send(const QByteArray &bytes)
     m_answerTalkHasLines = m_sinceLineEnd < kLongestTalkLine;
     if (isReadingPaused())
         resumeReading();
-    m_sending = true;
-    const qint64 written = m_io->write(bytes);
     // Out on the wire now, not on the event loop's next turn: talk the controller writes in
     // between would come after the send and be taken for the answer. Only while the kernel
-    // takes bytes, as the port's own write would wait for that.
-    const bool out = written == bytes.size() && (isNetwork() || !canWriteNow() || m_port.flush());
+    // takes bytes, as the port's own write would wait for that, and while the port holds
+    // nothing of an earlier line, which this one follows.
+    //
+    // The port writes what the kernel did not take from its write notifier, on the readiness
+    // the event loop found before this turn's handlers ran; a write here may have filled the
+    // kernel since, and the port takes the EAGAIN of its next write for a lost device. So the
+    // port's last write is closed first (nothing of it is left, so nothing is written) and its
+    // notifier goes off: the port's write arms it afresh, with no readiness found before.
+    const bool writeNow = !isNetwork() && m_port.bytesToWrite() == 0;
+    if (writeNow)
+        m_port.flush();
+    m_sending = true;
+    const qint64 written = m_io->write(bytes);
+    const bool out = written == bytes.size() && (!writeNow || !canWriteNow() || m_port.flush());
     m_sending = false;
     if (!out) {
         m_writeError = isNetwork() ? QStringLiteral("połączenie sieciowe jest zamknięte")

@@ -6,8 +6,12 @@
 #include "pseudoterminal.h"
 
 #include <QEventLoop>
+#include <QMetaObject>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <poll.h>
+#include <utility>
 
 class TestSerialLink : public QObject
 {
@@ -18,7 +22,10 @@ private slots:
     void cleanup();
     void openFailureNamesTheDevice();
     void writesEachCommandWhole();
+    void sentLineIsOnTheWireWhenSendReturns_data();
     void sentLineIsOnTheWireWhenSendReturns();
+    void sendBesideALongLineLosesNothing_data();
+    void sendBesideALongLineLosesNothing();
     void deliversEveryByteInOrder();
     void neverReentersItsHandler();
     void vanishedDeviceIsReportedOnce();
@@ -64,14 +71,83 @@ void TestSerialLink::writesEachCommandWhole()
 }
 
 // Talk the controller writes after send() has returned comes after the line on the wire, so it
-// may be taken for the answer: the line must not wait for the event loop's next turn.
+// may be taken for the answer: the line must not wait for the event loop's next turn, also when
+// another line went out just before it.
+void TestSerialLink::sentLineIsOnTheWireWhenSendReturns_data()
+{
+    QTest::addColumn<QByteArray>("sentBefore");
+    QTest::newRow("right after the open") << QByteArray();
+    QTest::newRow("after a line sent in the same turn") << QByteArray("setread\r\n");
+}
+
 void TestSerialLink::sentLineIsOnTheWireWhenSendReturns()
 {
+    QFETCH(QByteArray, sentBefore);
     SerialLink link;
     QVERIFY(link.open(m_pty->slavePath()));
+    if (!sentBefore.isEmpty())
+        QVERIFY(link.send(sentBefore));
     QVERIFY(link.send("VERSION\r"));
+    const QByteArray wire = sentBefore + "VERSION\r";
+    while (m_fromTool.size() < wire.size())
+        QVERIFY(m_pty->readWithoutEventLoop(5000));
+    QCOMPARE(m_fromTool, wire);
+}
+
+// A line longer than the kernel takes leaves its rest to the port, which writes it from its
+// write notifier as the line drains, on the readiness the event loop found. A send in that
+// turn, ahead of the notifier (from a handler of received bytes, or from a queued call, as a
+// profile run sends its next line), must not use up the room the notifier was woken for: the
+// port's write into the full kernel fails with EAGAIN, which it reports as a lost device, and
+// the rest of the line never goes out.
+void TestSerialLink::sendBesideALongLineLosesNothing_data()
+{
+    QTest::addColumn<bool>("fromHandler");
+    QTest::newRow("sent from a received() handler") << true;
+    QTest::newRow("sent from a queued call") << false;
+}
+
+void TestSerialLink::sendBesideALongLineLosesNothing()
+{
+    QFETCH(bool, fromHandler);
+    SerialLink link;
+    QSignalSpy lost(&link, &SerialLink::deviceLost);
+    QSignalSpy failed(&link, &SerialLink::writeFailed);
+    QVERIFY(link.open(m_pty->slavePath()));
+    // Far more than the kernel holds: the controller has stopped reading, the rest waits.
+    QByteArray longLine;
+    for (int i = 0; longLine.size() < 256 * 1024; ++i)
+        longLine += QByteArray::number(i) + ' ';
+    longLine += "\r\n";
+    m_pty->setReading(false);
+    QVERIFY(link.send(longLine));
+    const QByteArray next = "inpread\r\n";
+    bool tried = false;
+    bool sent = false;
+    const auto sendNext = [&] {
+        if (!std::exchange(tried, true))
+            sent = link.send(next);
+    };
+    QObject context; // goes first, with what sendNext refers to
+    if (fromHandler) {
+        connect(&link, &SerialLink::received, &context, sendNext);
+        QVERIFY(m_pty->write("OK\r\n"));
+    } else {
+        QMetaObject::invokeMethod(&context, sendNext, Qt::QueuedConnection);
+    }
+    // The controller takes some of the line: room for the port's rest, and for the handler the
+    // bytes to read, both there when the event loop next looks.
     QVERIFY(m_pty->readWithoutEventLoop(5000));
-    QCOMPARE(m_fromTool, QByteArray("VERSION\r"));
+    QVERIFY(m_pty->waitForToolEnd(fromHandler ? POLLIN | POLLOUT : POLLOUT, 5000));
+    QTRY_VERIFY(tried);
+    QVERIFY(EventBarrier::queuedCallsRan());
+    QCOMPARE(lost.count(), 0);
+    QVERIFY(sent);
+    m_pty->setReading(true);
+    QTRY_COMPARE_WITH_TIMEOUT(m_fromTool.size(), longLine.size() + next.size(), 10000);
+    QCOMPARE(m_fromTool, longLine + next);
+    QVERIFY(link.isOpen());
+    QCOMPARE(failed.count(), 0);
 }
 
 void TestSerialLink::deliversEveryByteInOrder()
