@@ -266,13 +266,17 @@ bool SerialLink::send(const QByteArray &bytes)
         m_port.flush();
     m_sending = true;
     const qint64 written = m_io->write(bytes);
-    const bool out = written == bytes.size() && (!writeNow || !canWriteNow() || m_port.flush());
     m_sending = false;
-    if (!out) {
+    if (written != bytes.size()) {
         m_writeError = isNetwork() ? QStringLiteral("połączenie sieciowe jest zamknięte")
                                    : m_port.errorString();
         return false;
     }
+    // The line is the port's now: what its write finds (a line hung up, a vanished adapter) is
+    // reported as when the port writes it later, by writeFailed() or deviceLost(), and not
+    // by the caller as well.
+    if (writeNow && canWriteNow())
+        m_port.flush();
     return true;
 }
 

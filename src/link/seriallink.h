@@ -98,9 +98,10 @@ public:
     // Bytes read from the device and not yet delivered.
     qint64 bytesWaiting() const { return m_io->isOpen() ? m_io->bytesAvailable() : 0; }
 
-    // One command line in one write. False when the port is closed or the write fails at
-    // once, with the reason in writeError(); the caller reports it. A failure found later,
-    // while the port flushes what was written, is reported through writeFailed().
+    // One command line in one write. False when the port is closed or does not take the line,
+    // with the reason in writeError(); the caller reports it. A failure of the write on the
+    // line, at once or later while the port writes what the kernel did not take, is not the
+    // caller's to report: it comes through writeFailed(), or deviceLost() for a line hung up.
     bool send(const QByteArray &bytes);
     QString writeError() const { return m_writeError; }
     // Waits up to timeoutMs until the port has handed every byte sent to the device, so that

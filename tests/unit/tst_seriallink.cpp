@@ -29,6 +29,8 @@ private slots:
     void deliversEveryByteInOrder();
     void neverReentersItsHandler();
     void vanishedDeviceIsReportedOnce();
+    void lineHungUpAtTheSendIsReportedOnce_data();
+    void lineHungUpAtTheSendIsReportedOnce();
 
 private:
     PseudoTerminal *m_pty = nullptr;
@@ -221,6 +223,34 @@ void TestSerialLink::vanishedDeviceIsReportedOnce()
     QVERIFY(EventBarrier::queuedCallsRan());
     QCOMPARE(lost.count(), 1);
     QCOMPARE(got, QByteArray("last words\r\n"));
+}
+
+// A line that hung up before the link has read of it is told once: by deviceLost(), which
+// closes the port, and not also by the send's caller (send() false) or writeFailed().
+void TestSerialLink::lineHungUpAtTheSendIsReportedOnce_data()
+{
+    QTest::addColumn<bool>("longLineGoingOut");
+    QTest::newRow("an idle line") << false;
+    QTest::newRow("a long line still going out") << true;
+}
+
+void TestSerialLink::lineHungUpAtTheSendIsReportedOnce()
+{
+    QFETCH(bool, longLineGoingOut);
+    SerialLink link;
+    QSignalSpy lost(&link, &SerialLink::deviceLost);
+    QSignalSpy failed(&link, &SerialLink::writeFailed);
+    QVERIFY(link.open(m_pty->slavePath()));
+    if (longLineGoingOut) {
+        m_pty->setReading(false);
+        QVERIFY(link.send(QByteArray(256 * 1024, 'a')));
+    }
+    m_pty->hangUp();
+    const bool sent = link.send("inpread\r\n");
+    QVERIFY(lost.wait(5000));
+    QVERIFY(EventBarrier::queuedCallsRan());
+    QCOMPARE(int(!sent) + failed.count() + lost.count(), 1);
+    QVERIFY(!link.isOpen());
 }
 
 QTEST_GUILESS_MAIN(TestSerialLink)
