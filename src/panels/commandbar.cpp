@@ -19,6 +19,10 @@ CommandBar::CommandBar(QWidget *parent) : QFrame(parent), m_ui(std::make_unique<
     // A line goes out exactly as typed: no inline completion from the history, which would
     // turn "on=1" into an earlier "on=1,2". Earlier lines stay in the drop-down.
     m_commandLine->setCompleter(nullptr);
+    // The line edit fills its own background, the field's white that the combo box would paint
+    // beneath it, so a key or the caret's blink repaints the line edit alone: drawn through,
+    // every key would repaint the combo box's frame and button, and the window behind them.
+    m_commandLine->lineEdit()->setAutoFillBackground(true);
 }
 
 CommandBar::~CommandBar() = default;

@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QHash>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -64,6 +65,7 @@ private slots:
     void login();
     void receivedBytesReachTheConsole();
     void clearKeepsCommandLine();
+    void keyInTheCommandLinePaintsItAlone();
     void saveWritesExactBytes();
     void failedSaveReportsAndKeepsConsole();
     void vanishedDeviceClosesPortOnce();
@@ -499,6 +501,35 @@ void TestFormProgram::clearKeepsCommandLine()
     QTRY_COMPARE(m_window->consoleBuffer().data(), QByteArray("more"));
     chooseMenuItem("MenuItem7");
     QVERIFY(m_window->consoleBuffer().isEmpty());
+}
+
+// A key repaints the command line's field and nothing under it: drawn through, every key
+// would repaint the combo box's frame and button and the window behind them as well.
+void TestFormProgram::keyInTheCommandLinePaintsItAlone()
+{
+    auto *combo = child<QComboBox>("ComboBox");
+    typeInto("ComboBox", "versio");
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QCoreApplication::sendPostedEvents(); // the paints of the typing so far
+
+    struct PaintCount : QObject
+    {
+        QHash<QObject *, int> paints;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                ++paints[watched];
+            return false;
+        }
+    } count;
+    combo->installEventFilter(&count);
+    combo->lineEdit()->installEventFilter(&count);
+    m_window->centralWidget()->installEventFilter(&count);
+    Person::type(QStringLiteral("n"));
+    QCOMPARE(combo->currentText(), QStringLiteral("version"));
+    QTRY_VERIFY(count.paints.value(combo->lineEdit()) > 0);
+    QCOMPARE(count.paints.value(combo), 0);
+    QCOMPARE(count.paints.value(m_window->centralWidget()), 0);
 }
 
 void TestFormProgram::saveWritesExactBytes()
