@@ -450,9 +450,9 @@ int main(int argc, char **argv)
         }
         qputenv("QT_QPA_PLATFORM", ownPlatform);
     }
-    // The talk is read in frames of 50 ms: its delay is half a frame at the median. An answer
+    // The talk is read in frames of 80 ms: its delay is half a frame at the median. An answer
     // to a command is read and painted as it comes; bench_linerate --cases answer times it.
     std::printf("\nTargets: CPU <= 1.50%% for every shape, flat after an hour; delay within a "
-                "frame of reading (50 ms); idle 0.00%%.\n");
+                "frame of reading (80 ms); idle 0.00%%.\n");
     return 0;
 }

@@ -91,10 +91,10 @@ int main(int argc, char *argv[])
 {
     if (answeredFromCommandLine(argc, argv))
         return 0;
-    // While the controller talks, the console repaints a band of the window 20 times a second.
-    // Through X's shared memory each of those paints first waits for a round trip to the X
-    // server (Qt must know the server has read the last picture before drawing over it): a
-    // wake-up of the program, of its X thread and of the server every paint. Sent in the
+    // While the controller talks, the console repaints a band of the window 12 or 13 times a
+    // second. Through X's shared memory each of those paints first waits for a round trip to
+    // the X server (Qt must know the server has read the last picture before drawing over it):
+    // a wake-up of the program, of its X thread and of the server every paint. Sent in the
     // request itself, the band's pixels need no wait. A value set by the person starting the
     // program is left as it is.
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))

@@ -53,7 +53,7 @@ public:
     // Display syncs come at least kFrameIntervalMs apart (40 a second at most: a scrolling
     // console needs no more) and a change waits at most kLatestSyncMs after the last one.
     static constexpr int kFrameIntervalMs = 25;
-    static constexpr int kLatestSyncMs = 50;
+    static constexpr int kLatestSyncMs = 80;
 
     // Brings the end of the text into view; the console does this after every change. The
     // scroll takes effect at once when the last display sync is kFrameIntervalMs old, else

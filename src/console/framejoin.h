@@ -10,7 +10,7 @@
 class ConsoleView;
 class QWidget;
 
-// While text streams into the console, its frames repaint the window 20 times a second. Any
+// While text streams into the console, its frames repaint the window 12 or 13 times a second. Any
 // other paint of the window (a caret's blink, a status that changes) would be a pass of its
 // own: the widgets painted, then a flush to the display, which the X server has to take in.
 // This lets such a paint wait for the console's next frame, at most one frame and a little, so

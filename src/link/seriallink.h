@@ -63,7 +63,7 @@ class SerialLink : public QObject
 public:
     struct Pacing
     {
-        int frameMs = 50;         // how long the bytes of a frame wait in the kernel: as
+        int frameMs = 80;         // how long the bytes of a frame wait in the kernel: as
                                   // long as a change may wait for the console's sync
         int steadyAfterMs = 1000; // how long the talk must have gone on first
         int talkGapMs = 100;      // a silence this long ends the talk
