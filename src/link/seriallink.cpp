@@ -455,8 +455,10 @@ void SerialLink::paceAfter(qint64 delivered, qint64 unasked)
     // flood, whose next read may well be small because it is read the moment it comes. Pausing
     // then would hold the flood to a kernel buffer a frame, so the talk counts as steady again
     // only after a while of small chunks. A big answer (a settings dump) is no flood.
-    if (m_lastDeliveryMs < 0 || now - m_lastDeliveryMs >= m_pacing.talkGapMs ||
-        unasked >= m_pacing.smallChunk)
+    // A frame's bytes waited in the kernel however late the frame ended: the talk went on.
+    const bool silence = m_lastDeliveryMs < 0 ||
+                         (!m_deliveringFrame && now - m_lastDeliveryMs >= m_pacing.talkGapMs);
+    if (silence || unasked >= m_pacing.smallChunk)
         m_talkStartMs = now;
     m_lastDeliveryMs = now;
     const bool steady = now - m_talkStartMs >= m_pacing.steadyAfterMs;
@@ -485,7 +487,9 @@ void SerialLink::endPause()
     // delivery (a handler's dialog runs the event loop) the port reads on, as without pacing,
     // and what piles up goes out as one chunk when the handler returns.
     if (!m_delivering && m_port.isOpen() && m_readNotifier && takeWaiting()) {
+        m_deliveringFrame = true;
         deliver();
+        m_deliveringFrame = false;
         return;
     }
     resumeReading();

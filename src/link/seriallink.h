@@ -45,7 +45,7 @@
 // chunks a second, and every chunk wakes the program, runs the scanner and asks for a repaint.
 // Once such talk has gone on for a while, the link reads in display frames: the bytes wait in
 // the kernel's buffer, and what came during a frame goes out as one chunk at its end, while
-// small chunks keep coming: some 20 wake-ups a second, and each delivered chunk is painted
+// small chunks keep coming: 12 or 13 wake-ups a second, and each delivered chunk is painted
 // at once. A reply is recognised only when it ends a chunk, and replies answer our
 // commands, so after every send, and at the start of any talk, each chunk is delivered as it
 // comes, exactly as without pacing; a send also ends a pause at once. After a send that lasts
@@ -66,11 +66,14 @@ public:
         int frameMs = 80;         // how long the bytes of a frame wait in the kernel: as
                                   // long as a change may wait for the console's sync
         int steadyAfterMs = 1000; // how long the talk must have gone on first
-        int talkGapMs = 100;      // a silence this long ends the talk
+        int talkGapMs = 100;      // a silence this long ends the talk (a frame read late by a
+                                  // busy event loop is no silence: its bytes were waiting)
         int answerWaitMs = 1000;  // after a send, every chunk as it comes until the answer, or
                                   // for this long (from the last bytes of a framed reply)
         int answerLongestMs = 5000; // but never longer than this from the send
-        qint64 smallChunk = 1024; // a chunk this big or bigger is read on at full speed
+        qint64 smallChunk = 2048;   // a chunk this big or bigger is read on at full speed: over
+                                    // two frames of the line's full rate (11.52 bytes a ms), so
+                                    // a frame read a little late is still the talk's
     };
 
     explicit SerialLink(QObject *parent = nullptr);
@@ -193,6 +196,7 @@ private:
     QString m_explanation;
     PortList::Source m_portSource = PortList::systemSource();
     bool m_delivering = false;
+    bool m_deliveringFrame = false; // the delivery of what waited in the kernel for a frame
     bool m_lossQueued = false;
     bool m_writeFailureQueued = false;
     bool m_sending = false;

@@ -42,6 +42,14 @@ public:
         }
         m_now = std::max(m_now, to);
     }
+    // Ends the next frame lateMs after it was due, as an event loop busy at that moment does;
+    // the frames after it stay on their time, as a running timer's do.
+    void endNextFrameLate(qint64 lateMs)
+    {
+        m_now = std::max(m_now, m_next + lateMs);
+        m_next += m_interval;
+        emit frameEnded();
+    }
 
 private:
     qint64 m_now = 0;
@@ -510,6 +518,44 @@ private slots:
         line.pty.write(bytes);
         QTRY_COMPARE(line.all(), bytes);
         QCOMPARE(line.link.isReadingPaused(), paused);
+    }
+
+    // A frame read late, the event loop busy with a paint or a page when it was due, holds more
+    // than a frame's worth of the talk, and comes more than a frame after the last: it is still
+    // the talk, read in frames on. The pacing as the program has it: frames of 80 ms at 115200
+    // baud, 11.52 bytes a millisecond.
+    void frameReadLateIsStillTheTalk_data()
+    {
+        QTest::addColumn<int>("lateMs");
+        QTest::newRow("on time") << 0;
+        QTest::newRow("10 ms late") << 10;
+        QTest::newRow("a quarter of a frame late") << 20;
+        QTest::newRow("half a frame late") << 40;
+    }
+    void frameReadLateIsStillTheTalk()
+    {
+        QFETCH(int, lateMs);
+        const SerialLink::Pacing pacing;
+        PacedLine line(pacing);
+        QVERIFY(line.open());
+        // A second of talk as it comes, the chunks 50 ms apart: the frames start.
+        QByteArray expected;
+        for (int ms = 0; !line.link.isReadingPaused(); ms += 50) {
+            QVERIFY2(ms <= pacing.steadyAfterMs + 100, "the frames never started");
+            line.pty.write("t");
+            expected += 't';
+            QTRY_COMPARE(line.all(), expected);
+            line.clock.advance(50);
+        }
+        for (int frame = 0; frame < 3; ++frame) {
+            const QByteArray talk(int((pacing.frameMs + lateMs) * 11.52), char('a' + frame));
+            line.pty.write(talk);
+            QTRY_COMPARE(line.pty.unreadBytes(), talk.size());
+            line.clock.endNextFrameLate(lateMs);
+            expected += talk;
+            QTRY_COMPARE(line.all(), expected);
+            QVERIFY2(line.link.isReadingPaused(), "the late frame ended the frames");
+        }
     }
 
     // A flood is read in pieces of any size: a small piece after a big one must not pause the
