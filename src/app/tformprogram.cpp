@@ -343,6 +343,8 @@ void TFormProgram::setClearButtonEnabled(bool enabled)
 void TFormProgram::clearConsole()
 {
     m_consoleBuffer.clear();
+    // The person's own click: shown now, not with the talk's next frame.
+    m_consoleView->showNow();
 }
 
 QList<QByteArray> TFormProgram::numberEntries() const

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
 
@@ -69,8 +70,11 @@ bool FrameJoin::eventFilter(QObject *watched, QEvent *event)
             break;
         if (m_held)
             return true;
+        // While a button is held (a selection dragged past the console's edge scrolls on its
+        // own, in steps of its own) the paints go as they come, too.
         if (m_console->isStreaming() &&
-            (!m_sinceInput.isValid() || m_sinceInput.elapsed() >= kInputQuietMs)) {
+            (!m_sinceInput.isValid() || m_sinceInput.elapsed() >= kInputQuietMs) &&
+            QGuiApplication::mouseButtons() == Qt::NoButton) {
             m_held = true;
             const qint64 due = ConsoleView::kLatestSyncMs + kFrameLateMs -
                                (m_sinceFrame.isValid() ? m_sinceFrame.elapsed() : 0);

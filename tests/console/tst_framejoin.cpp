@@ -6,6 +6,7 @@
 #include "link/consolebuffer.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QSet>
 #include <QTest>
@@ -132,6 +133,38 @@ private slots:
         m_line->setPlaceholderText(QStringLiteral("inne"));
         QTRY_COMPARE(linePaints(), 1);
         QVERIFY(!m_join->isHolding());
+    }
+
+    // A selection dragged past the console's edge scrolls it in steps of its own, for as long
+    // as the button is held, however long ago the pointer last moved: the window's paints go
+    // as they come meanwhile.
+    void paintsGoAsTheyComeWhileAButtonIsHeld()
+    {
+        const QPoint onTheConsole = m_console->viewport()->mapTo(m_window.get(), QPoint(20, 20));
+        QTest::mousePress(m_window->windowHandle(), Qt::LeftButton, {}, onTheConsole);
+        QElapsedTimer held;
+        held.start();
+        QTRY_VERIFY(held.elapsed() > FrameJoin::kInputQuietMs); // long after the press
+        talk();
+        QCoreApplication::sendPostedEvents();
+        m_passes.clear();
+        m_line->setPlaceholderText(QStringLiteral("polecenie"));
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(linePaints(), 1);
+        QVERIFY(!m_join->isHolding());
+        QTest::mouseRelease(m_window->windowHandle(), Qt::LeftButton, {}, onTheConsole);
+        QElapsedTimer letGo;
+        letGo.start();
+
+        // Let go, the paint waits for the frame again.
+        QTRY_VERIFY(letGo.elapsed() > FrameJoin::kInputQuietMs);
+        talk();
+        QCoreApplication::sendPostedEvents();
+        m_passes.clear();
+        m_line->setPlaceholderText(QStringLiteral("inne"));
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(linePaints(), 0);
+        QVERIFY(m_join->isHolding());
     }
 
     void typedKeysShowAtOnceWhileTextStreams()

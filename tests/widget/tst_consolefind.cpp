@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QSignalSpy>
 #include <QTest>
 
 // Find in the console of the real window, fed through a real pseudo-terminal; every key goes
@@ -32,6 +33,7 @@ private slots:
     void menuItemOpensTheBar();
     void matchHoldsTheViewUntilClosed();
     void scrollingToTheEndByHandFollowsAgain();
+    void closingShowsTheNewestTextAtOnce();
     void caseOptionAndNotFound();
 
 private:
@@ -202,6 +204,24 @@ void TestConsoleFind::scrollingToTheEndByHandFollowsAgain()
     QCOMPARE(QApplication::focusWidget(), view());
     Person::key(Qt::Key_Escape);
     QTRY_VERIFY(!child("ConsoleFind")->isVisible());
+}
+
+// Escape is the person's own key: the newest text is shown at once, not with the next frame of
+// the talk that goes on.
+void TestConsoleFind::closingShowsTheNewestTextAtOnce()
+{
+    receiveLines(0, 100, {5});
+    Person::key(Qt::Key_F, Qt::ControlModifier);
+    Person::type(QStringLiteral("ALARM"));
+    QVERIFY(visibleRowHolds("line 5 ALARM"));
+    QSignalSpy synced(view(), &ConsoleView::synced);
+    m_desk->pty().write("more talk\r\n");
+    QVERIFY(synced.wait()); // the console has just shown a chunk
+    synced.clear();
+    Person::key(Qt::Key_Escape);
+    QVERIFY(!child("ConsoleFind")->isVisible());
+    QVERIFY(!synced.isEmpty());
+    QVERIFY(followsTheEnd());
 }
 
 void TestConsoleFind::caseOptionAndNotFound()

@@ -66,6 +66,7 @@ private slots:
     void receivedBytesReachTheConsole();
     void clearKeepsCommandLine();
     void keyInTheCommandLinePaintsItAlone();
+    void clearShowsAtOnceWhileTextStreams();
     void saveWritesExactBytes();
     void failedSaveReportsAndKeepsConsole();
     void vanishedDeviceClosesPortOnce();
@@ -530,6 +531,20 @@ void TestFormProgram::keyInTheCommandLinePaintsItAlone()
     QTRY_VERIFY(count.paints.value(combo->lineEdit()) > 0);
     QCOMPARE(count.paints.value(combo), 0);
     QCOMPARE(count.paints.value(m_window->centralWidget()), 0);
+}
+
+// The person's click clears the console on the screen at once, not with the talk's next frame.
+void TestFormProgram::clearShowsAtOnceWhileTextStreams()
+{
+    openPort();
+    auto *console = child<ConsoleView>("Memo");
+    QSignalSpy synced(console, &ConsoleView::synced);
+    m_pty->write("talk\r\n");
+    QVERIFY(synced.wait()); // the console has just shown a chunk
+    synced.clear();
+    click("ClearBtn");
+    QVERIFY(m_window->consoleBuffer().isEmpty());
+    QCOMPARE(synced.count(), 1);
 }
 
 void TestFormProgram::saveWritesExactBytes()
