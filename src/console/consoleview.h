@@ -67,6 +67,8 @@ public:
     // keeps coming); scrolling to the end by hand lets it go, with followResumed().
     void setFollowHeld(bool held);
     bool isFollowHeld() const { return m_followHeld; }
+    // A selection is being dragged, the left button held down since it began.
+    bool isSelecting() const { return m_selecting; }
     // Selects bytes [start, end), scrolls their first row into view and holds the following.
     void showMatch(qint64 start, qint64 end);
 

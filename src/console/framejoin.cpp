@@ -7,7 +7,6 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
 
@@ -70,11 +69,13 @@ bool FrameJoin::eventFilter(QObject *watched, QEvent *event)
             break;
         if (m_held)
             return true;
-        // While a button is held (a selection dragged past the console's edge scrolls on its
-        // own, in steps of its own) the paints go as they come, too.
+        // While a selection is dragged (past the console's edge it scrolls on its own, in
+        // steps of its own) the paints go as they come, too. Only the console's own drag
+        // counts: a button state the program never saw released (a popup closed by a press
+        // on another application) must not stop the joining for good.
         if (m_console->isStreaming() &&
             (!m_sinceInput.isValid() || m_sinceInput.elapsed() >= kInputQuietMs) &&
-            QGuiApplication::mouseButtons() == Qt::NoButton) {
+            !m_console->isSelecting()) {
             m_held = true;
             const qint64 due = ConsoleView::kLatestSyncMs + kFrameLateMs -
                                (m_sinceFrame.isValid() ? m_sinceFrame.elapsed() : 0);

@@ -15,8 +15,8 @@ class QWidget;
 // own: the widgets painted, then a flush to the display, which the X server has to take in.
 // This lets such a paint wait for the console's next frame, at most one frame and a little, so
 // that the window is painted and flushed once per frame. Paints within a moment of the
-// person's own keys, clicks, pointer moves and wheel turns, or while a mouse button is held,
-// never wait: what they type shows at once.
+// person's own keys, clicks, pointer moves and wheel turns, or while a selection is dragged in
+// the console, never wait: what they type shows at once.
 //
 // It holds the window's update request (the repaint manager sends one and waits for it to be
 // handled before it asks again) and hands it back when the console has synced.

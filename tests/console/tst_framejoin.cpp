@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTest>
 #include <QTimer>
@@ -137,11 +138,26 @@ private slots:
 
     // A selection dragged past the console's edge scrolls it in steps of its own, for as long
     // as the button is held, however long ago the pointer last moved: the window's paints go
-    // as they come meanwhile.
-    void paintsGoAsTheyComeWhileAButtonIsHeld()
+    // as they come meanwhile. A button held anywhere else (or one whose release went to
+    // another application) leaves the joining as it is.
+    void paintsGoAsTheyComeWhileASelectionIsDragged_data()
     {
-        const QPoint onTheConsole = m_console->viewport()->mapTo(m_window.get(), QPoint(20, 20));
-        QTest::mousePress(m_window->windowHandle(), Qt::LeftButton, {}, onTheConsole);
+        QTest::addColumn<bool>("onTheConsole");
+        QTest::newRow("a selection dragged in the console") << true;
+        QTest::newRow("a button held on the command line") << false;
+    }
+    void paintsGoAsTheyComeWhileASelectionIsDragged()
+    {
+        QFETCH(bool, onTheConsole);
+        const QPoint at = onTheConsole
+                              ? m_console->viewport()->mapTo(m_window.get(), QPoint(20, 20))
+                              : m_line->mapTo(m_window.get(), m_line->rect().center());
+        QWindow *window = m_window->windowHandle();
+        QTest::mousePress(window, Qt::LeftButton, {}, at);
+        // Let go whatever happens below: the button's state is the whole program's.
+        const auto letGo =
+            qScopeGuard([&] { QTest::mouseRelease(window, Qt::LeftButton, {}, at); });
+        QCOMPARE(m_console->isSelecting(), onTheConsole);
         QElapsedTimer held;
         held.start();
         QTRY_VERIFY(held.elapsed() > FrameJoin::kInputQuietMs); // long after the press
@@ -150,21 +166,8 @@ private slots:
         m_passes.clear();
         m_line->setPlaceholderText(QStringLiteral("polecenie"));
         QCoreApplication::sendPostedEvents();
-        QCOMPARE(linePaints(), 1);
-        QVERIFY(!m_join->isHolding());
-        QTest::mouseRelease(m_window->windowHandle(), Qt::LeftButton, {}, onTheConsole);
-        QElapsedTimer letGo;
-        letGo.start();
-
-        // Let go, the paint waits for the frame again.
-        QTRY_VERIFY(letGo.elapsed() > FrameJoin::kInputQuietMs);
-        talk();
-        QCoreApplication::sendPostedEvents();
-        m_passes.clear();
-        m_line->setPlaceholderText(QStringLiteral("inne"));
-        QCoreApplication::sendPostedEvents();
-        QCOMPARE(linePaints(), 0);
-        QVERIFY(m_join->isHolding());
+        QCOMPARE(linePaints(), onTheConsole ? 1 : 0);
+        QCOMPARE(m_join->isHolding(), !onTheConsole);
     }
 
     void typedKeysShowAtOnceWhileTextStreams()
