@@ -451,14 +451,15 @@ qint64 SerialLink::undeliveredBytes() const
 void SerialLink::paceAfter(qint64 delivered, qint64 unasked)
 {
     const qint64 now = m_clock->nowMs();
-    // A big chunk nobody asked for says the bytes come faster than a talking controller's: a
-    // flood, whose next read may well be small because it is read the moment it comes. Pausing
-    // then would hold the flood to a kernel buffer a frame, so the talk counts as steady again
-    // only after a while of small chunks. A big answer (a settings dump) is no flood.
+    // A flood nobody asked for says the bytes come faster than a talking controller's; its
+    // next read may well be small because it is read the moment it comes. Pausing then would
+    // hold the flood to a kernel buffer a frame, so the talk counts as steady again only after
+    // a while of small chunks. A big answer (a settings dump) is no flood.
     // A frame's bytes waited in the kernel however late the frame ended: the talk went on.
     const bool silence = m_lastDeliveryMs < 0 ||
                          (!m_deliveringFrame && now - m_lastDeliveryMs >= m_pacing.talkGapMs);
-    if (silence || unasked >= m_pacing.smallChunk)
+    const qint64 sinceMs = silence ? -1 : now - m_lastDeliveryMs;
+    if (silence || isFlood(unasked, sinceMs))
         m_talkStartMs = now;
     m_lastDeliveryMs = now;
     const bool steady = now - m_talkStartMs >= m_pacing.steadyAfterMs;
@@ -466,7 +467,7 @@ void SerialLink::paceAfter(qint64 delivered, qint64 unasked)
         m_sentMs = -1; // no answer came in time: the talk is read in frames again
         m_answerEcho.clear();
     }
-    if (!m_io->isOpen() || !m_readNotifier || delivered >= m_pacing.smallChunk || !steady ||
+    if (!m_io->isOpen() || !m_readNotifier || isFlood(delivered, sinceMs) || !steady ||
         m_sentMs >= 0) {
         resumeReading();
         return;
@@ -477,6 +478,16 @@ void SerialLink::paceAfter(qint64 delivered, qint64 unasked)
         m_readNotifier->setEnabled(false);
     if (!m_clock->framesRunning())
         m_clock->startFrames(m_pacing.frameMs);
+}
+
+bool SerialLink::isFlood(qint64 bytes, qint64 sinceMs) const
+{
+    if (bytes < m_pacing.smallChunk)
+        return false;
+    if (sinceMs < 0 || bytes >= kKernelBufferBytes)
+        return true;
+    // A quarter over the line's rate: the adapter hands its bytes on in bursts of its own.
+    return double(bytes) > m_pacing.lineBytesPerMs * double(sinceMs) * 1.25;
 }
 
 void SerialLink::endPause()

@@ -51,10 +51,12 @@
 // comes, exactly as without pacing; a send also ends a pause at once. After a send that lasts
 // until the answer's end has arrived at the end of a chunk (a line end; for a request of a
 // settings dump, an input reading or the number list, that reply's frame; or the login
-// prompt), or answerWaitMs has passed. A big chunk (a flood, or bytes that piled up while a
-// dialog was open) never starts a pause, and after one that was no answer the talk is steady
-// again only once the chunks have been small for steadyAfterMs: a flood's next read may be
-// small. The pacing goes by a PaceClock, which a test can
+// prompt), or answerWaitMs has passed. A flood never starts a pause: a chunk of smallChunk
+// bytes or more that the line could not have carried since the last delivery at its full
+// rate, or that fills the kernel's buffer, or that ends a silence. After one that was no
+// answer the talk is steady again only once the chunks have been small for steadyAfterMs: a
+// flood's next read may be small. A frame read late holds the talk of its whole wait, and is
+// no flood. The pacing goes by a PaceClock, which a test can
 // replace with one it moves on by hand.
 class SerialLink : public QObject
 {
@@ -71,9 +73,9 @@ public:
         int answerWaitMs = 1000;  // after a send, every chunk as it comes until the answer, or
                                   // for this long (from the last bytes of a framed reply)
         int answerLongestMs = 5000; // but never longer than this from the send
-        qint64 smallChunk = 2048;   // a chunk this big or bigger is read on at full speed: over
-                                    // two frames of the line's full rate (11.52 bytes a ms), so
-                                    // a frame read a little late is still the talk's
+        qint64 smallChunk = 2048;   // a chunk smaller than this is always the talk's: over
+                                    // two frames of the line's full rate
+        double lineBytesPerMs = 11.52; // the line's full rate: 115200 baud, ten bits a byte
     };
 
     explicit SerialLink(QObject *parent = nullptr);
@@ -150,6 +152,9 @@ private:
     // After a delivery: its biggest chunk, and the biggest that came while no answer was
     // awaited.
     void paceAfter(qint64 delivered, qint64 unasked);
+    // A chunk that came faster than the line carries talk: sinceMs after the last delivery,
+    // or after a silence when sinceMs is negative.
+    bool isFlood(qint64 bytes, qint64 sinceMs) const;
     void endPause();
     // Reads what waits in the kernel into m_frame; false when nothing could be read.
     bool takeWaiting();
@@ -188,6 +193,8 @@ private:
     static constexpr int kAnswerTailBytes = 8;
     // Talk whose last line end is this far back or further is text without line breaks.
     static constexpr qint64 kLongestTalkLine = 512;
+    // What a tty's input buffer holds in raw mode: a read this big may have left more behind.
+    static constexpr qint64 kKernelBufferBytes = 4095;
     QMetaObject::Connection m_wakeWatch;
     int m_wakesSinceDelivery = 0;
     bool m_checkQueued = false;

@@ -42,12 +42,17 @@ public:
         }
         m_now = std::max(m_now, to);
     }
-    // Ends the next frame lateMs after it was due, as an event loop busy at that moment does;
-    // the frames after it stay on their time, as a running timer's do.
+    // When the next frame ends if it ends lateMs after it was due.
+    qint64 nextFrameEnd(qint64 lateMs) const { return std::max(m_now, m_next + lateMs); }
+    // Ends the next frame lateMs after it was due, as an event loop busy at that moment does.
+    // The frames after it stay on their time, as a running timer's do; one that would be due
+    // already is due a whole interval later.
     void endNextFrameLate(qint64 lateMs)
     {
-        m_now = std::max(m_now, m_next + lateMs);
+        m_now = nextFrameEnd(lateMs);
         m_next += m_interval;
+        if (m_next < m_now)
+            m_next = m_now + m_interval;
         emit frameEnded();
     }
 
@@ -522,19 +527,27 @@ private slots:
 
     // A frame read late, the event loop busy with a paint or a page when it was due, holds more
     // than a frame's worth of the talk, and comes more than a frame after the last: it is still
-    // the talk, read in frames on. The pacing as the program has it: frames of 80 ms at 115200
-    // baud, 11.52 bytes a millisecond.
+    // the talk, read in frames on. But a frame that holds more than the line could have carried
+    // meanwhile, or fills the kernel's buffer, is a flood, read on as it comes. The pacing as
+    // the program has it: frames of 80 ms at 115200 baud, 11.52 bytes a millisecond.
     void frameReadLateIsStillTheTalk_data()
     {
         QTest::addColumn<int>("lateMs");
-        QTest::newRow("on time") << 0;
-        QTest::newRow("10 ms late") << 10;
-        QTest::newRow("a quarter of a frame late") << 20;
-        QTest::newRow("half a frame late") << 40;
+        QTest::addColumn<double>("bytesPerMs");
+        QTest::addColumn<bool>("talk");
+        QTest::newRow("on time") << 0 << 11.52 << true;
+        QTest::newRow("10 ms late") << 10 << 11.52 << true;
+        QTest::newRow("a quarter of a frame late") << 20 << 11.52 << true;
+        QTest::newRow("half a frame late") << 40 << 11.52 << true;
+        QTest::newRow("a frame and a half late") << 120 << 11.52 << true;
+        QTest::newRow("three times the line's rate") << 0 << 3 * 11.52 << false;
+        QTest::newRow("late enough to fill the kernel's buffer") << 300 << 11.52 << false;
     }
     void frameReadLateIsStillTheTalk()
     {
         QFETCH(int, lateMs);
+        QFETCH(double, bytesPerMs);
+        QFETCH(bool, talk);
         const SerialLink::Pacing pacing;
         PacedLine line(pacing);
         QVERIFY(line.open());
@@ -547,14 +560,22 @@ private slots:
             QTRY_COMPARE(line.all(), expected);
             line.clock.advance(50);
         }
+        qint64 deliveredAt = line.clock.nowMs() - 50;
         for (int frame = 0; frame < 3; ++frame) {
-            const QByteArray talk(int((pacing.frameMs + lateMs) * 11.52), char('a' + frame));
-            line.pty.write(talk);
-            QTRY_COMPARE(line.pty.unreadBytes(), talk.size());
+            const qint64 waitedMs = line.clock.nextFrameEnd(lateMs) - deliveredAt;
+            const QByteArray bytes(int(waitedMs * bytesPerMs), char('a' + frame));
+            line.pty.write(bytes);
+            // What the line discipline holds; the pseudo-terminal keeps the rest for it.
+            QTRY_COMPARE(line.pty.unreadBytes(), std::min<int>(int(bytes.size()), 4095));
             line.clock.endNextFrameLate(lateMs);
-            expected += talk;
+            expected += bytes;
             QTRY_COMPARE(line.all(), expected);
+            if (!talk) {
+                QVERIFY2(!line.link.isReadingPaused(), "the flood was held to frames");
+                return;
+            }
             QVERIFY2(line.link.isReadingPaused(), "the late frame ended the frames");
+            deliveredAt = line.clock.nowMs();
         }
     }
 
@@ -566,6 +587,7 @@ private slots:
         SerialLink::Pacing pacing = PacedLine::paced();
         pacing.steadyAfterMs = 100;
         pacing.smallChunk = 8;
+        pacing.lineBytesPerMs = 0.1; // a line slow enough for 8 bytes in 30 ms to be a flood
         PacedLine line(pacing);
         QVERIFY(line.open());
         const auto deliver = [&line](const QByteArray &bytes) {
