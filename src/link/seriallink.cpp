@@ -299,13 +299,15 @@ void SerialLink::deliver()
     m_delivering = true;
     qint64 largest = 0;
     qint64 largestUnasked = 0; // of the chunks that came while no answer was awaited
+    bool kernelFilled = false; // a frame's read found the kernel's buffer full
     for (;;) {
         QByteArray chunk;
         if (!m_held.isEmpty())
             chunk = m_held.takeFirst();
-        else if (!m_frame.isEmpty())
+        else if (!m_frame.isEmpty()) {
             chunk.swap(m_frame); // its storage comes back below
-        else if (m_io->isOpen() && m_io->bytesAvailable() > 0)
+            kernelFilled = kernelFilled || chunk.size() >= kKernelBufferBytes;
+        } else if (m_io->isOpen() && m_io->bytesAvailable() > 0)
             chunk = m_io->readAll();
         if (chunk.isEmpty())
             break;
@@ -353,7 +355,7 @@ void SerialLink::deliver()
     }
     m_delivering = false;
     if (largest > 0)
-        paceAfter(largest, largestUnasked);
+        paceAfter(largest, largestUnasked, kernelFilled);
 }
 
 bool SerialLink::watchForAnswer(const QByteArray &chunk)
@@ -448,7 +450,7 @@ qint64 SerialLink::undeliveredBytes() const
     return bytes;
 }
 
-void SerialLink::paceAfter(qint64 delivered, qint64 unasked)
+void SerialLink::paceAfter(qint64 delivered, qint64 unasked, bool kernelFilled)
 {
     const qint64 now = m_clock->nowMs();
     // A flood nobody asked for says the bytes come faster than a talking controller's; its
@@ -459,7 +461,7 @@ void SerialLink::paceAfter(qint64 delivered, qint64 unasked)
     const bool silence = m_lastDeliveryMs < 0 ||
                          (!m_deliveringFrame && now - m_lastDeliveryMs >= m_pacing.talkGapMs);
     const qint64 sinceMs = silence ? -1 : now - m_lastDeliveryMs;
-    if (silence || isFlood(unasked, sinceMs))
+    if (silence || isFlood(unasked, sinceMs, kernelFilled))
         m_talkStartMs = now;
     m_lastDeliveryMs = now;
     const bool steady = now - m_talkStartMs >= m_pacing.steadyAfterMs;
@@ -467,8 +469,8 @@ void SerialLink::paceAfter(qint64 delivered, qint64 unasked)
         m_sentMs = -1; // no answer came in time: the talk is read in frames again
         m_answerEcho.clear();
     }
-    if (!m_io->isOpen() || !m_readNotifier || isFlood(delivered, sinceMs) || !steady ||
-        m_sentMs >= 0) {
+    if (!m_io->isOpen() || !m_readNotifier || isFlood(delivered, sinceMs, kernelFilled) ||
+        !steady || m_sentMs >= 0) {
         resumeReading();
         return;
     }
@@ -480,11 +482,13 @@ void SerialLink::paceAfter(qint64 delivered, qint64 unasked)
         m_clock->startFrames(m_pacing.frameMs);
 }
 
-bool SerialLink::isFlood(qint64 bytes, qint64 sinceMs) const
+bool SerialLink::isFlood(qint64 bytes, qint64 sinceMs, bool kernelFilled) const
 {
     if (bytes < m_pacing.smallChunk)
         return false;
-    if (sinceMs < 0 || bytes >= kKernelBufferBytes)
+    // Only a read of the kernel's buffer is capped by it: what the port read on behind a
+    // dialog is as big as the dialog was long.
+    if (sinceMs < 0 || kernelFilled)
         return true;
     // A quarter over the line's rate: the adapter hands its bytes on in bursts of its own.
     return double(bytes) > m_pacing.lineBytesPerMs * double(sinceMs) * 1.25;

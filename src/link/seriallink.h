@@ -53,11 +53,12 @@
 // settings dump, an input reading or the number list, that reply's frame; or the login
 // prompt), or answerWaitMs has passed. A flood never starts a pause: a chunk of smallChunk
 // bytes or more that the line could not have carried since the last delivery at its full
-// rate, or that fills the kernel's buffer, or that ends a silence. After one that was no
-// answer the talk is steady again only once the chunks have been small for steadyAfterMs: a
-// flood's next read may be small. A frame read late holds the talk of its whole wait, and is
-// no flood. The pacing goes by a PaceClock, which a test can
-// replace with one it moves on by hand.
+// rate, or that ends a silence, or a frame's read that fills the kernel's buffer. After one
+// that was no answer the talk is steady again only once the chunks have been small for
+// steadyAfterMs: a flood's next read may be small. A frame read late holds the talk of its
+// whole wait, and the talk that piled up behind a dialog all of the dialog's: neither is a
+// flood. The pacing goes by a PaceClock, which a test can replace with one it moves on by
+// hand.
 class SerialLink : public QObject
 {
     Q_OBJECT
@@ -149,12 +150,12 @@ private:
     void networkOpenFailed();
     void startSession();
     void deliver();
-    // After a delivery: its biggest chunk, and the biggest that came while no answer was
-    // awaited.
-    void paceAfter(qint64 delivered, qint64 unasked);
+    // After a delivery: its biggest chunk, the biggest that came while no answer was awaited,
+    // and whether a frame's read found the kernel's buffer full.
+    void paceAfter(qint64 delivered, qint64 unasked, bool kernelFilled);
     // A chunk that came faster than the line carries talk: sinceMs after the last delivery,
     // or after a silence when sinceMs is negative.
-    bool isFlood(qint64 bytes, qint64 sinceMs) const;
+    bool isFlood(qint64 bytes, qint64 sinceMs, bool kernelFilled) const;
     void endPause();
     // Reads what waits in the kernel into m_frame; false when nothing could be read.
     bool takeWaiting();

@@ -496,8 +496,8 @@ private slots:
         }
     }
 
-    // Pacing starts only after a while of talk, and never after a big chunk (a flood, or what
-    // piled up behind a dialog), which is read on at full speed.
+    // Pacing starts only after a while of talk, and never after a big chunk that ends a
+    // silence (a flood), which is read on at full speed.
     void noPauseAtTheStartOfTalkNorAfterABigChunk_data()
     {
         QTest::addColumn<int>("steadyAfterMs");
@@ -579,6 +579,53 @@ private slots:
         }
     }
 
+    // A dialog opened from a handler while the talk is read in frames: the port reads on as it
+    // comes, and what piled up meanwhile goes out as one chunk when the handler returns, far
+    // more than the kernel's buffer holds after a dialog of a second. The talk goes on in
+    // frames after it; a flood that came meanwhile is read on as it comes.
+    void pileBehindADialogInFrames_data()
+    {
+        QTest::addColumn<double>("bytesPerMs");
+        QTest::addColumn<bool>("talk");
+        QTest::newRow("talk behind the dialog") << 11.52 << true;
+        QTest::newRow("a flood behind the dialog") << 5 * 11.52 << false;
+    }
+    void pileBehindADialogInFrames()
+    {
+        QFETCH(double, bytesPerMs);
+        QFETCH(bool, talk);
+        const SerialLink::Pacing pacing;
+        PacedLine line(pacing);
+        QVERIFY(line.open());
+        QByteArray expected;
+        for (int ms = 0; !line.link.isReadingPaused(); ms += 50) {
+            QVERIFY2(ms <= pacing.steadyAfterMs + 100, "the frames never started");
+            line.pty.write("t");
+            expected += 't';
+            QTRY_COMPARE(line.all(), expected);
+            line.clock.advance(50);
+        }
+        constexpr qint64 kDialogMs = 1000;
+        const QByteArray pile(int((kDialogMs + pacing.frameMs) * bytesPerMs), 'p');
+        bool inDialog = false;
+        QObject::connect(&line.link, &SerialLink::received, &line.link,
+                         [&](const QByteArray &chunk) {
+                             if (chunk != "D" || inDialog)
+                                 return;
+                             inDialog = true;
+                             line.clock.advance(kDialogMs);
+                             line.pty.write(pile);
+                             QTRY_COMPARE(line.link.bytesWaiting(), pile.size());
+                             inDialog = false;
+                         });
+        line.pty.write("D");
+        QTRY_COMPARE(line.pty.unreadBytes(), 1);
+        line.clock.advance(pacing.frameMs);
+        expected += 'D';
+        expected += pile;
+        QTRY_COMPARE(line.all(), expected);
+        QCOMPARE(line.link.isReadingPaused(), talk);
+    }
     // A flood is read in pieces of any size: a small piece after a big one must not pause the
     // reading, or the flood would go at one kernel buffer a frame. Frames come back once the
     // chunks have been small for a while.
