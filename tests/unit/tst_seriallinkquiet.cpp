@@ -626,6 +626,47 @@ private slots:
         QTRY_COMPARE(line.all(), expected);
         QCOMPARE(line.link.isReadingPaused(), talk);
     }
+
+    // An answer read as it comes, the event loop busy for longer than a silence when its bytes
+    // came: they waited in the kernel while the talk went on, so the talk is read in frames
+    // again as soon as the answer has ended.
+    void answerReadLateIsNoSilence_data()
+    {
+        QTest::addColumn<int>("lateMs");
+        QTest::newRow("read at once") << 60;
+        QTest::newRow("event loop busy for a silence and a half") << 150;
+    }
+    void answerReadLateIsNoSilence()
+    {
+        QFETCH(int, lateMs);
+        const SerialLink::Pacing pacing;
+        PacedLine line(pacing);
+        QVERIFY(line.open());
+        QByteArray expected;
+        for (int ms = 0; !line.link.isReadingPaused(); ms += 50) {
+            QVERIFY2(ms <= pacing.steadyAfterMs + 100, "the frames never started");
+            line.pty.write("t");
+            expected += 't';
+            QTRY_COMPARE(line.all(), expected);
+            line.clock.advance(50);
+        }
+        // The last delivery was 50 ms ago.
+        QVERIFY(line.link.send("version\r"));
+        QVERIFY(!line.link.isReadingPaused());
+        // The talk's line, which ends with the answer's line end, at the line's full rate.
+        const QByteArray answer = QByteArray(int(lateMs * 11.52) - 2, 'x') + "\r\n";
+        line.pty.write(answer);
+        line.clock.advance(lateMs - 50);
+        expected += answer;
+        QTRY_COMPARE(line.all(), expected);
+        QVERIFY(!line.link.isAwaitingAnswer());
+        QEXPECT_FAIL("event loop busy for a silence and a half",
+                     "a chunk read talkGapMs or more after the last is taken for the first "
+                     "after a silence, however big it is",
+                     Continue);
+        QVERIFY2(line.link.isReadingPaused(), "the late answer ended the frames");
+    }
+
     // A flood is read in pieces of any size: a small piece after a big one must not pause the
     // reading, or the flood would go at one kernel buffer a frame. Frames come back once the
     // chunks have been small for a while.
