@@ -457,15 +457,10 @@ void SerialLink::paceAfter(qint64 delivered, qint64 unasked, bool kernelFilled)
     // next read may well be small because it is read the moment it comes. Pausing then would
     // hold the flood to a kernel buffer a frame, so the talk counts as steady again only after
     // a while of small chunks. A big answer (a settings dump) is no flood.
-    // A frame's bytes waited in the kernel however late the frame ended: the talk went on. So
-    // did it when a chunk read late holds more than the line could carry after a silence's
-    // worth of quiet: its bytes waited while the event loop was busy.
-    const qint64 gapMs = m_lastDeliveryMs < 0 ? -1 : now - m_lastDeliveryMs;
-    const bool filledTheGap =
-        double(delivered) > carriedBytes(gapMs - m_pacing.talkGapMs) + kAdapterBurstBytes;
-    const bool silence =
-        gapMs < 0 || (!m_deliveringFrame && gapMs >= m_pacing.talkGapMs && !filledTheGap);
-    const qint64 sinceMs = silence ? -1 : gapMs;
+    // A frame's bytes waited in the kernel however late the frame ended: the talk went on.
+    const bool silence = m_lastDeliveryMs < 0 ||
+                         (!m_deliveringFrame && now - m_lastDeliveryMs >= m_pacing.talkGapMs);
+    const qint64 sinceMs = silence ? -1 : now - m_lastDeliveryMs;
     if (silence || isFlood(unasked, sinceMs, kernelFilled))
         m_talkStartMs = now;
     m_lastDeliveryMs = now;
@@ -495,13 +490,8 @@ bool SerialLink::isFlood(qint64 bytes, qint64 sinceMs, bool kernelFilled) const
     // dialog is as big as the dialog was long.
     if (sinceMs < 0 || kernelFilled)
         return true;
-    return double(bytes) > carriedBytes(sinceMs);
-}
-
-double SerialLink::carriedBytes(qint64 ms) const
-{
     // A quarter over the line's rate: the adapter hands its bytes on in bursts of its own.
-    return m_pacing.lineBytesPerMs * double(std::max<qint64>(ms, 0)) * 1.25;
+    return double(bytes) > m_pacing.lineBytesPerMs * double(sinceMs) * 1.25;
 }
 
 void SerialLink::endPause()

@@ -57,9 +57,8 @@
 // that was no answer the talk is steady again only once the chunks have been small for
 // steadyAfterMs: a flood's next read may be small. A frame read late holds the talk of its
 // whole wait, and the talk that piled up behind a dialog all of the dialog's: neither is a
-// flood. Nor does a chunk read late by a busy event loop end the talk when it holds more than
-// the line could have brought after a silence. The pacing goes by a PaceClock, which a test
-// can replace with one it moves on by hand.
+// flood. The pacing goes by a PaceClock, which a test can replace with one it moves on by
+// hand.
 class SerialLink : public QObject
 {
     Q_OBJECT
@@ -157,8 +156,6 @@ private:
     // A chunk that came faster than the line carries talk: sinceMs after the last delivery,
     // or after a silence when sinceMs is negative.
     bool isFlood(qint64 bytes, qint64 sinceMs, bool kernelFilled) const;
-    // The most the line can have brought in ms, with room for an adapter's bursts.
-    double carriedBytes(qint64 ms) const;
     void endPause();
     // Reads what waits in the kernel into m_frame; false when nothing could be read.
     bool takeWaiting();
@@ -199,8 +196,6 @@ private:
     static constexpr qint64 kLongestTalkLine = 512;
     // What a tty's input buffer holds in raw mode: a read this big may have left more behind.
     static constexpr qint64 kKernelBufferBytes = 4095;
-    // What a USB adapter may hand on at once after holding it back: its bulk packets.
-    static constexpr double kAdapterBurstBytes = 512;
     QMetaObject::Connection m_wakeWatch;
     int m_wakesSinceDelivery = 0;
     bool m_checkQueued = false;
