@@ -98,6 +98,21 @@ private:
             return QTest::qWaitFor([&] { return pty.unreadBytes() == waiting.size(); });
         }
         QByteArray all() const { return chunks.join(); }
+        // Opens the line and talks as a controller does, a byte every 50 ms, until the link
+        // reads in frames (after `steadyAfterMs`); the last byte was delivered 50 ms ago.
+        bool openTalkingInFrames(int steadyAfterMs)
+        {
+            if (!open())
+                return false;
+            for (int ms = 0; !link.isReadingPaused(); ms += 50) {
+                const QByteArray expected = all() + 't';
+                pty.write("t");
+                if (ms > steadyAfterMs + 100 || !QTest::qWaitFor([&] { return all() == expected; }))
+                    return false;
+                clock.advance(50);
+            }
+            return true;
+        }
 
         static SerialLink::Pacing paced()
         {
@@ -533,33 +548,26 @@ private slots:
     void frameReadLateIsStillTheTalk_data()
     {
         QTest::addColumn<int>("lateMs");
-        QTest::addColumn<double>("bytesPerMs");
+        QTest::addColumn<int>("lineRates"); // how fast the bytes come, in the line's full rate
         QTest::addColumn<bool>("talk");
-        QTest::newRow("on time") << 0 << 11.52 << true;
-        QTest::newRow("10 ms late") << 10 << 11.52 << true;
-        QTest::newRow("a quarter of a frame late") << 20 << 11.52 << true;
-        QTest::newRow("half a frame late") << 40 << 11.52 << true;
-        QTest::newRow("a frame and a half late") << 120 << 11.52 << true;
-        QTest::newRow("three times the line's rate") << 0 << 3 * 11.52 << false;
-        QTest::newRow("late enough to fill the kernel's buffer") << 300 << 11.52 << false;
+        QTest::newRow("on time") << 0 << 1 << true;
+        QTest::newRow("10 ms late") << 10 << 1 << true;
+        QTest::newRow("a quarter of a frame late") << 20 << 1 << true;
+        QTest::newRow("half a frame late") << 40 << 1 << true;
+        QTest::newRow("a frame and a half late") << 120 << 1 << true;
+        QTest::newRow("three times the line's rate") << 0 << 3 << false;
+        QTest::newRow("late enough to fill the kernel's buffer") << 300 << 1 << false;
     }
     void frameReadLateIsStillTheTalk()
     {
         QFETCH(int, lateMs);
-        QFETCH(double, bytesPerMs);
+        QFETCH(int, lineRates);
         QFETCH(bool, talk);
         const SerialLink::Pacing pacing;
+        const double bytesPerMs = lineRates * pacing.lineBytesPerMs;
         PacedLine line(pacing);
-        QVERIFY(line.open());
-        // A second of talk as it comes, the chunks 50 ms apart: the frames start.
-        QByteArray expected;
-        for (int ms = 0; !line.link.isReadingPaused(); ms += 50) {
-            QVERIFY2(ms <= pacing.steadyAfterMs + 100, "the frames never started");
-            line.pty.write("t");
-            expected += 't';
-            QTRY_COMPARE(line.all(), expected);
-            line.clock.advance(50);
-        }
+        QVERIFY2(line.openTalkingInFrames(pacing.steadyAfterMs), "the frames never started");
+        QByteArray expected = line.all();
         qint64 deliveredAt = line.clock.nowMs() - 50;
         for (int frame = 0; frame < 3; ++frame) {
             const qint64 waitedMs = line.clock.nextFrameEnd(lateMs) - deliveredAt;
@@ -585,26 +593,20 @@ private slots:
     // frames after it; a flood that came meanwhile is read on as it comes.
     void pileBehindADialogInFrames_data()
     {
-        QTest::addColumn<double>("bytesPerMs");
+        QTest::addColumn<int>("lineRates"); // how fast the bytes come, in the line's full rate
         QTest::addColumn<bool>("talk");
-        QTest::newRow("talk behind the dialog") << 11.52 << true;
-        QTest::newRow("a flood behind the dialog") << 5 * 11.52 << false;
+        QTest::newRow("talk behind the dialog") << 1 << true;
+        QTest::newRow("a flood behind the dialog") << 5 << false;
     }
     void pileBehindADialogInFrames()
     {
-        QFETCH(double, bytesPerMs);
+        QFETCH(int, lineRates);
         QFETCH(bool, talk);
         const SerialLink::Pacing pacing;
+        const double bytesPerMs = lineRates * pacing.lineBytesPerMs;
         PacedLine line(pacing);
-        QVERIFY(line.open());
-        QByteArray expected;
-        for (int ms = 0; !line.link.isReadingPaused(); ms += 50) {
-            QVERIFY2(ms <= pacing.steadyAfterMs + 100, "the frames never started");
-            line.pty.write("t");
-            expected += 't';
-            QTRY_COMPARE(line.all(), expected);
-            line.clock.advance(50);
-        }
+        QVERIFY2(line.openTalkingInFrames(pacing.steadyAfterMs), "the frames never started");
+        QByteArray expected = line.all();
         constexpr qint64 kDialogMs = 1000;
         const QByteArray pile(int((kDialogMs + pacing.frameMs) * bytesPerMs), 'p');
         bool inDialog = false;
@@ -629,7 +631,9 @@ private slots:
 
     // An answer read as it comes, the event loop busy for longer than a silence when its bytes
     // came: they waited in the kernel while the talk went on, so the talk is read in frames
-    // again as soon as the answer has ended.
+    // again as soon as the answer has ended. (Going by the line's rate alone is no mend: on a
+    // busy machine a flood's full kernel buffer is read some 300 ms apart, no faster than the
+    // line, and the flood would then be read in frames.)
     void answerReadLateIsNoSilence_data()
     {
         QTest::addColumn<int>("lateMs");
@@ -641,20 +645,13 @@ private slots:
         QFETCH(int, lateMs);
         const SerialLink::Pacing pacing;
         PacedLine line(pacing);
-        QVERIFY(line.open());
-        QByteArray expected;
-        for (int ms = 0; !line.link.isReadingPaused(); ms += 50) {
-            QVERIFY2(ms <= pacing.steadyAfterMs + 100, "the frames never started");
-            line.pty.write("t");
-            expected += 't';
-            QTRY_COMPARE(line.all(), expected);
-            line.clock.advance(50);
-        }
+        QVERIFY2(line.openTalkingInFrames(pacing.steadyAfterMs), "the frames never started");
+        QByteArray expected = line.all();
         // The last delivery was 50 ms ago.
         QVERIFY(line.link.send("version\r"));
         QVERIFY(!line.link.isReadingPaused());
         // The talk's line, which ends with the answer's line end, at the line's full rate.
-        const QByteArray answer = QByteArray(int(lateMs * 11.52) - 2, 'x') + "\r\n";
+        const QByteArray answer = QByteArray(int(lateMs * pacing.lineBytesPerMs) - 2, 'x') + "\r\n";
         line.pty.write(answer);
         line.clock.advance(lateMs - 50);
         expected += answer;
